@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace linesieve {
+
+// The first byte in [p, end) that equals a, b or c, or end. The reader's hot
+// loop: lines are found by one scan for their stop bytes, 16 bytes at a time.
+inline const char* FindFirstOf(const char* p, const char* end, char a, char b, char c) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+    const auto hits_at = [&](const char* chunk_at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk_at));
+      return _mm_movemask_epi8(
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb)),
+                       _mm_cmpeq_epi8(chunk, vc)));
+    };
+    for (; end - p > 16; p += 16) {
+      if (const int mask = hits_at(p)) return p + __builtin_ctz(mask);
+    }
+    // The last 16 bytes, overlapping bytes already found clean.
+    const int mask = hits_at(end - 16);
+    return mask ? end - 16 + __builtin_ctz(mask) : end;
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == a || *p == b || *p == c) return p;
+  }
+  return end;
+}
+
+}  // namespace linesieve
+
+namespace linesieve {
+
+// The length of the longest run of whole lines at the start of [p, p + size)
+// that the reader would deliver unchanged, each followed by CR LF: every line
+// begins with a byte above 0x20 and holds no CR, LF or end mark, and a line
+// that begins with a blank ends the run. Zero when p[0] is a blank.
+std::size_t VerbatimLinesLength(const char* p, std::size_t size);
+
+}  // namespace linesieve

@@ -1,0 +1,12 @@
+#include "system_calls.h"
+
+#include <unistd.h>
+
+namespace linesieve {
+
+SystemCalls& ActiveSystemCalls() {
+  static SystemCalls calls{::read, ::write, ::close};
+  return calls;
+}
+
+}  // namespace linesieve

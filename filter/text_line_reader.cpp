@@ -1,0 +1,116 @@
+#include "text_line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "byte_scan.h"
+
+namespace linesieve {
+namespace {
+
+constexpr char kEndMark = 0x1A;
+
+}  // namespace
+
+TextLineReader::TextLineReader(const std::string& path, std::size_t block_size)
+    : file_(PosixFile::OpenForReading(path)),
+      block_size_(std::max<std::size_t>(block_size, 1)),
+      capacity_(block_size_),
+      buffer_(capacity_) {}
+
+bool TextLineReader::Fill() {
+  if (at_end_of_file_) return false;
+  // Move the unread bytes to the front: usually a part of one line, and a
+  // long line is moved at most once, when it begins.
+  if (pos_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (end_ == capacity_) {  // one line fills the whole buffer
+    buffer_.Grow(capacity_ * 2);
+    capacity_ *= 2;
+  }
+  const std::size_t got =
+      file_.ReadSome(buffer_.get() + end_, std::min(block_size_, capacity_ - end_));
+  if (got == 0) {
+    at_end_of_file_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
+}
+
+bool TextLineReader::SkipBlanks() {
+  for (;;) {
+    const char* const data = buffer_.get();
+    while (pos_ < end_) {
+      const unsigned char byte = data[pos_];
+      if (byte > 0x20) return false;
+      if (byte == kEndMark) return true;  // left unread: the input ends here for good
+      ++pos_;
+    }
+    if (!Fill()) return true;
+  }
+}
+
+std::string_view TextLineReader::ReadLineText() {
+  // The line is gathered in place from pos_: `kept` bytes of text so far, and
+  // the bytes from `scanned` on are still to be looked at. Dropped CRs open a
+  // gap between the two. Both are offsets from pos_, since Fill() may move
+  // the unread bytes.
+  std::size_t kept = 0;
+  std::size_t scanned = 0;
+  for (;;) {
+    char* const line = buffer_.get() + pos_;
+    const char* const data_end = buffer_.get() + end_;
+    const char* stop = FindFirstOf(line + scanned, data_end, '\n', '\r', kEndMark);
+    if (kept != scanned) std::memmove(line + kept, line + scanned, stop - (line + scanned));
+    kept += stop - (line + scanned);
+    scanned = stop - line;
+    if (stop == data_end || (*stop == '\r' && stop + 1 == data_end)) {
+      // The line, or what follows its CR, is not in the buffer yet.
+      if (Fill()) continue;
+      // At the end of the file; a CR there is dropped.
+      const char* const text = buffer_.get() + pos_;
+      pos_ += scanned;
+      return std::string_view(text, kept);
+    }
+    if (*stop == '\r' && stop[1] != '\n') {
+      ++scanned;  // a CR that does not start CR LF is dropped
+      continue;
+    }
+    if (*stop == kEndMark) {
+      // The line ends at the end mark and reading goes on after it. It is
+      // copied out, so that skipping the rest of this physical line may reuse
+      // the buffer.
+      line_before_mark_.assign(line, kept);
+      pos_ += scanned + 1;
+      return line_before_mark_;
+    }
+    pos_ += scanned;  // CR LF or LF stays unread for SkipLineEnd()
+    return std::string_view(line, kept);
+  }
+}
+
+void TextLineReader::SkipLineEnd() {
+  for (;;) {
+    const char* const data = buffer_.get();
+    const char* stop = FindFirstOf(data + pos_, data + end_, '\n', kEndMark, kEndMark);
+    pos_ = stop - data;
+    if (stop != data + end_) {
+      if (*stop == '\n') ++pos_;  // an end mark stays unread
+      return;
+    }
+    if (!Fill()) return;
+  }
+}
+
+std::string_view TextLineReader::TakeVerbatimLines() {
+  const char* const lines = buffer_.get() + pos_;
+  const std::size_t length = VerbatimLinesLength(lines, end_ - pos_);
+  pos_ += length;
+  return std::string_view(lines, length);
+}
+
+}  // namespace linesieve

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "posix_file.h"
+#include "text_line_reader.h"
+
+namespace linesieve {
+
+// Writes text lines, each ended by CR LF, gathered in blocks. Only a
+// successful Close() guarantees that every line has reached the file; a writer
+// destroyed without it releases the file and drops what was still pending.
+class TextLineWriter {
+ public:
+  // Creates or empties the file. `held` lists files this run already has
+  // open; naming one of them fails with 32 before anything is emptied.
+  explicit TextLineWriter(const std::string& path, std::span<const FileIdentity> held = {},
+                          std::size_t block_size = kDefaultBlockSize);
+
+  void WriteLineCrLf(std::string_view line) {
+    if (line.size() + 2 <= capacity_ - used_) {
+      char* out = buffer_.get() + used_;
+      std::memcpy(out, line.data(), line.size());
+      out[line.size()] = '\r';
+      out[line.size() + 1] = '\n';
+      used_ += line.size() + 2;
+    } else {
+      Append(line.data(), line.size());
+      Append("\r\n", 2);
+    }
+  }
+
+  // Writes bytes that already form whole lines with their CR LF.
+  void WriteLines(std::string_view lines) { Append(lines.data(), lines.size()); }
+
+  // Writes out the pending bytes and releases the file.
+  void Close();
+
+  const FileIdentity& Identity() const noexcept { return file_.Identity(); }
+
+ private:
+  void Append(const char* data, std::size_t size);
+
+  PosixFile file_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace linesieve
