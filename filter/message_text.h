@@ -7,7 +7,7 @@ namespace linesieve {
 
 // A failure's message as the user sees it: a full stop is added when the
 // message is not empty and its last character sorts after "." (letters and
-// digits do; a message that already ends in punctuation is left alone).
+// digits do; "." itself, "!" and ")" do not).
 std::string WithFullStop(std::string_view message);
 
 }  // namespace linesieve

@@ -1,0 +1,110 @@
+// Which output each line goes to, and what the run does with its files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "filter/line_filter.h"
+#include "test_files.h"
+
+namespace linesieve {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr char kInput[] =
+    "alpha beta\r\n"
+    "  abc\r\n"
+    "x abc\r\n"
+    "ABC\n"
+    "\t\tgamma abd\n"
+    "\r\n"
+    "ab\rc\n"
+    "delta abc";
+
+struct FragmentCase {
+  const char* fragment;
+  const char* removal;
+  const char* keep;
+};
+
+TEST(LineFilterTest, EachLineGoesToOneOutputByTheFragment) {
+  const FragmentCase cases[] = {
+      {"abc", "abc\r\nx abc\r\nabc\r\ndelta abc\r\n", "alpha beta\r\nABC\r\ngamma abd\r\n"},
+      // Leading blanks are gone before matching, so " abc" misses "  abc".
+      {" abc", "x abc\r\ndelta abc\r\n", "alpha beta\r\nabc\r\nABC\r\ngamma abd\r\nabc\r\n"},
+      {"", "", "alpha beta\r\nabc\r\nx abc\r\nABC\r\ngamma abd\r\nabc\r\ndelta abc\r\n"},
+      {"ABC", "ABC\r\n", "alpha beta\r\nabc\r\nx abc\r\ngamma abd\r\nabc\r\ndelta abc\r\n"},
+      {"alpha beta", "alpha beta\r\n", "abc\r\nx abc\r\nABC\r\ngamma abd\r\nabc\r\ndelta abc\r\n"},
+      {"a", "alpha beta\r\nabc\r\nx abc\r\ngamma abd\r\nabc\r\ndelta abc\r\n", "ABC\r\n"},
+      {"\tgamma", "", "alpha beta\r\nabc\r\nx abc\r\nABC\r\ngamma abd\r\nabc\r\ndelta abc\r\n"},
+      // Line ends and end marks never belong to a line.
+      {"c\r\n", "", "alpha beta\r\nabc\r\nx abc\r\nABC\r\ngamma abd\r\nabc\r\ndelta abc\r\n"},
+      {"ab\rc", "", "alpha beta\r\nabc\r\nx abc\r\nABC\r\ngamma abd\r\nabc\r\ndelta abc\r\n"},
+  };
+  TempDir dir;
+  WriteFile(dir / "list.txt", kInput);
+  for (const FragmentCase& c : cases) {
+    SCOPED_TRACE(testing::Escaped(c.fragment));
+    for (const std::size_t block_size : {std::size_t{1}, std::size_t{7}, kDefaultBlockSize}) {
+      RunLineFilter(dir / "list.txt", c.fragment, block_size);
+      EXPECT_EQ(ReadFile(dir / "list.txt$del.txt"), c.removal);
+      EXPECT_EQ(ReadFile(dir / "list.txtedit.txt"), c.keep);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "list.txt"), kInput);
+}
+
+TEST(LineFilterTest, FragmentMayHoldAnyByte) {
+  TempDir dir;
+  const std::string input = std::string("a\0b\r\n\xD0\xB4\xD0\xB0 ok\r\nplain\r\n", 22);
+  WriteFile(dir / "in", input);
+  RunLineFilter(dir / "in", std::string("\0", 1));
+  EXPECT_EQ(ReadFile(dir / "in$del.txt"), std::string("a\0b\r\n", 5));
+  RunLineFilter(dir / "in", "\xD0\xB4\xD0\xB0");
+  EXPECT_EQ(ReadFile(dir / "in$del.txt"), "\xD0\xB4\xD0\xB0 ok\r\n");
+  EXPECT_EQ(ReadFile(dir / "inedit.txt"), std::string("a\0b\r\nplain\r\n", 12));
+}
+
+TEST(LineFilterTest, EmptyOrBlankInputGivesTwoEmptyOutputs) {
+  TempDir dir;
+  for (const char* input : {"", " \r\n\t\n\n"}) {
+    WriteFile(dir / "in", input);
+    RunLineFilter(dir / "in", "x");
+    EXPECT_EQ(ReadFile(dir / "inedit.txt"), "");
+    EXPECT_EQ(ReadFile(dir / "in$del.txt"), "");
+  }
+}
+
+TEST(LineFilterTest, SecondRunReplacesBothOutputs) {
+  TempDir dir;
+  WriteFile(dir / "in", "one x\r\ntwo\r\nthree x\r\nfour\r\n");
+  RunLineFilter(dir / "in", "x");
+  WriteFile(dir / "in", "five\r\n");
+  RunLineFilter(dir / "in", "x");
+  EXPECT_EQ(ReadFile(dir / "inedit.txt"), "five\r\n");
+  EXPECT_EQ(ReadFile(dir / "in$del.txt"), "");
+}
+
+TEST(LineFilterTest, KeepFileOfAnEarlierRunIsAnInputLikeAnyOther) {
+  TempDir dir;
+  WriteFile(dir / "list.txt", "a1\nb1\na2\n");
+  RunLineFilter(dir / "list.txt", "b");
+  RunLineFilter(dir / "list.txtedit.txt", "2");
+  EXPECT_EQ(ReadFile(dir / "list.txtedit.txtedit.txt"), "a1\r\n");
+  EXPECT_EQ(ReadFile(dir / "list.txtedit.txt$del.txt"), "a2\r\n");
+  EXPECT_EQ(ReadFile(dir / "list.txtedit.txt"), "a1\r\na2\r\n");
+}
+
+TEST(LineFilterTest, OutputsLieBesideTheInputWithSuffixesOnTheWholeName) {
+  TempDir dir;
+  WriteFile(dir / "data.tar.gz", "x\n");
+  RunLineFilter(dir / "data.tar.gz", "");
+  EXPECT_TRUE(FileExists(dir / "data.tar.gzedit.txt"));
+  EXPECT_TRUE(FileExists(dir / "data.tar.gz$del.txt"));
+}
+
+}  // namespace
+}  // namespace linesieve
