@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class TForm;
+
+// The application object: its title, its main window, the message loop, and
+// the top-level handling of any failure that leaves an event handler.
+class TApplication {
+ public:
+  TApplication(int& argc, char** argv);
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+  ~TApplication();
+
+  // The program's name for the desktop and the caption of its error boxes.
+  const QString& Title() const { return title_; }
+  void SetTitle(const QString& title);
+
+  // Creates a form; the first one created is the main window.
+  template <class Form>
+  void CreateForm(Form*& reference) {
+    reference = new Form();
+    Adopt(reference);
+  }
+  TForm* MainForm() const { return main_form_; }
+
+  // Shows the main window and runs the message loop until it is closed.
+  int Run();
+
+  // Runs an event handler; a failure that leaves it is shown in the error box
+  // and the program carries on.
+  void Dispatch(const std::function<void()>& handler);
+  // Shows the failure being handled; call only from within a catch block.
+  void HandleException();
+
+  // The error box: the message with its full stop, caption = Title, the error
+  // icon and one OK button, modal for the whole application.
+  void ShowException(const std::exception& failure);
+  void ShowError(const QString& message);
+
+ private:
+  void Adopt(TForm* form);
+
+  QApplication* qt_;
+  QString title_;
+  TForm* main_form_ = nullptr;
+};
+
+extern TApplication* Application;
