@@ -1,8 +1,7 @@
 // The command-line tool as scripts see it: exit status, messages, outputs.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

@@ -2,12 +2,11 @@
 // files exist afterwards, that the input is untouched and that the run
 // released what it had opened.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
@@ -47,11 +46,16 @@ EInOutError FailedRun(const std::string& input, std::string_view fragment = "x")
 
 TEST(InOutErrorTest, MessagesComeFromTheTable) {
   const std::pair<int, const char*> table[] = {
-      {2, "File not found"},        {3, "Invalid filename"},
-      {4, "Too many open files"},   {5, "File access denied"},
-      {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {32, "I/O error 32"},
-      {28, "I/O error 28"},          {0, "I/O error 0"},
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {32, "I/O error 32"},
+      {28, "I/O error 28"},
+      {0, "I/O error 0"},
   };
   for (const auto& [number, message] : table) {
     const EInOutError error(number);
@@ -62,10 +66,14 @@ TEST(InOutErrorTest, MessagesComeFromTheTable) {
 
 TEST(InOutErrorTest, FullStopIsAddedAfterLettersAndDigitsOnly) {
   const std::pair<const char*, const char*> table[] = {
-      {"File not found", "File not found."}, {"I/O error 32", "I/O error 32."},
-      {"Done.", "Done."},                    {"Why?", "Why?."},
-      {"Wait!", "Wait!"},                    {"", ""},
-      {"list:", "list:."},                    {"Файл", "Файл."},
+      {"File not found", "File not found."},
+      {"I/O error 32", "I/O error 32."},
+      {"Done.", "Done."},
+      {"Why?", "Why?."},
+      {"Wait!", "Wait!"},
+      {"", ""},
+      {"list:", "list:."},
+      {"Файл", "Файл."},
       {"a)", "a)"},
   };
   for (const auto& [message, shown] : table) EXPECT_EQ(WithFullStop(message), shown);

@@ -1,9 +1,10 @@
 // Which output each line goes to, and what the run does with its files.
+#include "filter/line_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "filter/line_filter.h"
 #include "test_files.h"
 
 namespace linesieve {

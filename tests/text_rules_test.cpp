@@ -44,13 +44,32 @@ std::vector<TextCase> TextCases() {
       {"control bytes inside a line stay", "a\x01\x1b\x7f b\tc\n", {"a\x01\x1b\x7f b\tc"}},
       {"NUL inside a line stays", "a"s + '\0' + "b\r\n" + '\0' + "c", {"a"s + '\0' + "b", "c"}},
       {"no-break space and DEL begin a line", "\xA0x\r\n\x7F\r\n\xFF", {"\xA0x", "\x7F", "\xFF"}},
-      {"end mark inside a line", "ab\x1A" "cd\r\nef\r\n", {"ab", "ef"}},
-      {"end mark after a CR", "ab\r\x1A" "cd\r\nef", {"ab", "ef"}},
+      {"end mark inside a line",
+       "ab\x1A"
+       "cd\r\nef\r\n",
+       {"ab", "ef"}},
+      {"end mark after a CR",
+       "ab\r\x1A"
+       "cd\r\nef",
+       {"ab", "ef"}},
       {"end mark just before the line end", "ab\x1A\r\nef", {"ab", "ef"}},
-      {"second end mark in the skipped rest", "ab\x1A" "c\x1A" "d\r\nef", {"ab"}},
-      {"end mark at the start of a line", "ab\r\n\x1A" "cd\r\n", {"ab"}},
-      {"end mark after blanks", "ab\r\n \t\x1A" "cd", {"ab"}},
-      {"end mark as the first byte", "\x1A" "ab\r\n", {}},
+      {"second end mark in the skipped rest",
+       "ab\x1A"
+       "c\x1A"
+       "d\r\nef",
+       {"ab"}},
+      {"end mark at the start of a line",
+       "ab\r\n\x1A"
+       "cd\r\n",
+       {"ab"}},
+      {"end mark after blanks",
+       "ab\r\n \t\x1A"
+       "cd",
+       {"ab"}},
+      {"end mark as the first byte",
+       "\x1A"
+       "ab\r\n",
+       {}},
       {"end mark as the last byte", "ab\r\ncd\x1A", {"ab", "cd"}},
   };
   for (const std::size_t length : {255u, 256u, 100'000u, 3'000'000u}) {
@@ -68,7 +87,8 @@ std::vector<TextCase> TextCases() {
                                    4097u, 262143u, 262144u, 262145u}) {
     const std::string filler(offset - 4, 'f');
     cases.push_back({"end mark at offset " + std::to_string(offset),
-                     filler + "\r\nab\x1A" "cd\r\nef\r\n",
+                     filler + "\r\nab\x1A"
+                              "cd\r\nef\r\n",
                      {filler, "ab", "ef"}});
   }
   return cases;
@@ -129,7 +149,8 @@ TEST(TextLineWriterTest, WritesBytesUnchangedThenCrLf) {
     writer.WriteLineCrLf(std::string(1000, 'z'));
     writer.WriteLines("c\r\nd\r\n");
     writer.Close();
-    EXPECT_EQ(ReadFile(dir / "out"), "\r\na\r\n\0b\r\n"s + std::string(1000, 'z') + "\r\nc\r\nd\r\n");
+    EXPECT_EQ(ReadFile(dir / "out"),
+              "\r\na\r\n\0b\r\n"s + std::string(1000, 'z') + "\r\nc\r\nd\r\n");
   }
 }
 

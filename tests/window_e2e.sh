@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The built program in a real X server (Xvfb), driven with xdotool like a
+# user: type a fragment, press the button, type a path into the dialog, and
+# check both outputs byte for byte; then a missing file and its error box, and
+# that the window works again afterwards. Every wait has a timeout.
+# Usage: window_e2e.sh PATH/TO/linesieve
+set -euo pipefail
+program=$1
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits up to 20 s until the command succeeds.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "timed out waiting for $what"
+}
+window_named() { xdotool search --onlyvisible --name "$1" | head -n 1; }
+has_window() { [ -n "$(window_named "$1")" ]; }
+no_window() { [ -z "$(window_named "$1")" ]; }
+same_bytes() { [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf "$2" | od -An -c)" ]; }
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_until "the X server" test -s "$work/display"
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+env -u SESSION_MANAGER "$program" 2>"$work/program.log" &
+pids+=($!)
+wait_until "the main window" has_window '^Выполох ;\)$'
+main=$(window_named '^Выполох ;\)$')
+[ "$(xdotool getwindowname "$main")" = "Выполох ;)" ] || fail "main window caption"
+
+# Presses the start button with the mouse and answers the dialog with a path.
+run_with() {
+  xdotool windowfocus --sync "$main"
+  xdotool mousemove --window "$main" 100 44 click 1
+  wait_until "the open dialog" has_window '^Open$'
+  local dialog
+  dialog=$(window_named '^Open$')
+  xdotool windowfocus --sync "$dialog"
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$1"
+  xdotool key Return
+  wait_until "the dialog to close" no_window '^Open$'
+}
+
+printf '  keep one\r\n\r\nbeta gone\n\tkeep two\nlast beta' >"$work/list.txt"
+xdotool windowfocus --sync "$main"
+xdotool type --delay 5 "beta"  # replaces the selected starting text
+run_with "$work/list.txt"
+wait_until "the removal file" same_bytes "$work/list.txt\$del.txt" 'beta gone\r\nlast beta\r\n'
+wait_until "the keep file" same_bytes "$work/list.txtedit.txt" 'keep one\r\nkeep two\r\n'
+
+run_with "$work/missing.txt"
+wait_until "the error box" has_window '^Пропольщик :\)$'
+box=$(window_named '^Пропольщик :\)$')
+xdotool windowfocus --sync "$box"
+xdotool key Return
+wait_until "the error box to close" no_window '^Пропольщик :\)$'
+[ ! -e "$work/missing.txtedit.txt" ] || fail "a missing input created outputs"
+
+printf 'beta\nalpha\n' >"$work/again.txt"
+run_with "$work/again.txt"
+wait_until "the keep file after the error" same_bytes "$work/again.txtedit.txt" 'alpha\r\n'
+kill -0 "${pids[1]}" || fail "the program ended"
+echo "window end-to-end: 1 passed, 0 failed"
