@@ -1,0 +1,104 @@
+// The fast reader and the whole run against the plain reference reader, on
+// generated inputs at many block sizes. The seed is fixed, so a failure
+// reproduces; the failing input is printed escaped.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "filter/line_filter.h"
+#include "filter/text_line_reader.h"
+#include "reference_reader.h"
+#include "test_files.h"
+
+namespace linesieve {
+namespace {
+
+using testing::Escaped;
+using testing::ReadFile;
+using testing::ReferenceLines;
+using testing::ReferenceRun;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Pieces of input with their weights: mostly letters and blanks, often line
+// ends, sometimes every byte the rules treat specially.
+std::string RandomInput(std::mt19937& random) {
+  static const std::vector<std::pair<std::string, int>> pieces = {
+      {"a", 30}, {"b", 10}, {"xyz", 8}, {" ", 12}, {"\t", 4}, {"\r\n", 10}, {"\n", 8},
+      {"\r", 5}, {"\x1A", 2}, {std::string(1, '\0'), 3}, {"\x0C", 2}, {"\x7F", 2},
+      {"\xA0", 2}, {"\xFF", 2}, {"\xD0\xB6", 3}, {"\xE2\x82\xAC", 2}, {"\r\r\n", 2},
+  };
+  static const std::discrete_distribution<int> pick = [] {
+    std::vector<int> weights;
+    for (const auto& piece : pieces) weights.push_back(piece.second);
+    return std::discrete_distribution<int>(weights.begin(), weights.end());
+  }();
+  std::discrete_distribution<int> chooser = pick;
+  const int count = std::uniform_int_distribution<int>(0, 400)(random);
+  std::string input;
+  for (int i = 0; i < count; ++i) {
+    if (random() % 200 == 0) {
+      // A long line that crosses block boundaries.
+      input += std::string(std::uniform_int_distribution<int>(100, 5000)(random), 'L');
+    }
+    input += pieces[chooser(random)].first;
+  }
+  return input;
+}
+
+std::string FragmentFrom(const std::string& input, std::mt19937& random) {
+  switch (random() % 6) {
+    case 0:
+      return "";
+    case 1:
+      return " a";
+    default: {
+      if (input.empty()) return "a";
+      const std::size_t at = random() % input.size();
+      return input.substr(at, 1 + random() % 4);
+    }
+  }
+}
+
+std::vector<std::string> FastLines(const std::string& path, std::size_t block_size) {
+  TextLineReader reader(path, block_size);
+  std::vector<std::string> lines;
+  while (!reader.SkipBlanks()) {
+    lines.emplace_back(reader.ReadLineText());
+    reader.SkipLineEnd();
+  }
+  reader.Close();
+  return lines;
+}
+
+class DifferentialTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DifferentialTest, ReaderAndRunAgreeWithTheReference) {
+  const std::size_t block_size = GetParam();
+  std::mt19937 random(20261218);
+  TempDir dir;
+  const std::string path = dir / "in";
+  for (int round = 0; round < 1500; ++round) {
+    const std::string input = RandomInput(random);
+    const std::string fragment = FragmentFrom(input, random);
+    const auto context = [&] {
+      return "round " + std::to_string(round) + "\ninput: " + Escaped(input) +
+             "\nfragment: " + Escaped(fragment);
+    };
+    WriteFile(path, input);
+    ASSERT_EQ(FastLines(path, block_size), ReferenceLines(input)) << context();
+    RunLineFilter(path, fragment, block_size);
+    const auto expected = ReferenceRun(input, fragment);
+    ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep)) << context();
+    ASSERT_EQ(Escaped(ReadFile(path + "$del.txt")), Escaped(expected.removal)) << context();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, DifferentialTest,
+                         ::testing::Values(1, 2, 127, 128, 129, 4096, kDefaultBlockSize),
+                         [](const auto& info) { return "block" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace linesieve
