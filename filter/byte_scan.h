@@ -37,6 +37,25 @@ inline const char* FindFirstOf(const char* p, const char* end, char a, char b, c
 
 namespace linesieve {
 
+// The first byte in [p, end) above 0x20 or equal to the end mark 0x1A, or end:
+// where blanks stop. Gigabytes of NUL bytes pass 16 at a time.
+inline const char* SkipBlankBytes(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20), end_mark = _mm_set1_epi8(0x1A);
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, space), chunk));
+    const int marks = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, end_mark));
+    if (const int stops = (~blanks & 0xFFFF) | marks) return p + __builtin_ctz(stops);
+  }
+#endif
+  for (; p < end; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte > 0x20 || byte == 0x1A) return p;
+  }
+  return end;
+}
+
 // The length of the longest run of whole lines at the start of [p, p + size)
 // that the reader would deliver unchanged, each followed by CR LF: every line
 // begins with a byte above 0x20 and holds no CR, LF or end mark, and a line

@@ -44,12 +44,9 @@ bool TextLineReader::Fill() {
 bool TextLineReader::SkipBlanks() {
   for (;;) {
     const char* const data = buffer_.get();
-    while (pos_ < end_) {
-      const unsigned char byte = data[pos_];
-      if (byte > 0x20) return false;
-      if (byte == kEndMark) return true;  // left unread: the input ends here for good
-      ++pos_;
-    }
+    pos_ = SkipBlankBytes(data + pos_, data + end_) - data;
+    // An end mark is left unread: the input ends there for good.
+    if (pos_ < end_) return data[pos_] == kEndMark;
     if (!Fill()) return true;
   }
 }

@@ -1,8 +1,10 @@
 // The command-line tool as scripts see it: exit status, messages, outputs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,7 @@ std::string Drain(int fd) {
   return text;
 }
 
-Outcome RunCli(const std::vector<std::string>& args) {
+Outcome RunCli(const std::vector<std::string>& args, rlim_t address_space = RLIM_INFINITY) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const pid_t child = ::fork();
@@ -38,6 +40,8 @@ Outcome RunCli(const std::vector<std::string>& args) {
     ::dup2(err[1], 2);
     ::close(out[0]);
     ::close(err[0]);
+    const rlimit limit{address_space, address_space};
+    if (address_space != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
     std::vector<char*> argv{const_cast<char*>(LINESIEVE_CLI)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -103,6 +107,27 @@ TEST(CliTest, FragmentBytesAreUsedUnchanged) {
   EXPECT_EQ(RunCli({"\xE9t", dir / "in"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "in$del.txt"), "\xE9t\xE9\r\n");
   EXPECT_EQ(ReadFile(dir / "inedit.txt"), "ete\r\n\xD1\x91\r\n");
+}
+
+TEST(CliTest, LineTooLongForTheMemoryFailsWithAClearMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  TempDir dir;
+  {
+    std::ofstream out(dir / "in", std::ios::binary);
+    out << "short line\r\n";
+    const std::string chunk(1 << 20, 'x');
+    for (int i = 0; i < 160; ++i) out << chunk;  // one line of 160 MiB
+    out << "\r\nafter\r\n";
+  }
+  const Outcome outcome = RunCli({"x", dir / "in"}, rlim_t{200} << 20);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "in") + ": Out of memory.\n");
+  EXPECT_TRUE(testing::FileExists(dir / "inedit.txt"));
+  std::ifstream in(dir / "in", std::ios::binary | std::ios::ate);
+  EXPECT_EQ(static_cast<std::size_t>(in.tellg()), 12u + (160u << 20) + 9u)
+      << "the input is untouched";
 }
 
 }  // namespace

@@ -26,9 +26,10 @@ using testing::WriteFile;
 // ends, sometimes every byte the rules treat specially.
 std::string RandomInput(std::mt19937& random) {
   static const std::vector<std::pair<std::string, int>> pieces = {
-      {"a", 30}, {"b", 10}, {"xyz", 8}, {" ", 12}, {"\t", 4}, {"\r\n", 10}, {"\n", 8},
-      {"\r", 5}, {"\x1A", 2}, {std::string(1, '\0'), 3}, {"\x0C", 2}, {"\x7F", 2},
-      {"\xA0", 2}, {"\xFF", 2}, {"\xD0\xB6", 3}, {"\xE2\x82\xAC", 2}, {"\r\r\n", 2},
+      {"a", 30},           {"b", 10},     {"xyz", 8},  {" ", 12},   {"\t", 4},
+      {"\r\n", 10},        {"\n", 8},     {"\r", 5},   {"\x1A", 2}, {std::string(1, '\0'), 3},
+      {"\x0C", 2},         {"\x7F", 2},   {"\xA0", 2}, {"\xFF", 2}, {"\xD0\xB6", 3},
+      {"\xE2\x82\xAC", 2}, {"\r\r\n", 2},
   };
   static const std::discrete_distribution<int> pick = [] {
     std::vector<int> weights;

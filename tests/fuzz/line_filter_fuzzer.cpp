@@ -1,0 +1,60 @@
+// libFuzzer target: the reader and the whole run must agree with the plain
+// reference reader on any input, fragment and block size.
+//
+// Input layout: byte 0 picks the block size, byte 1 the fragment's length
+// (0-7), then the fragment, then the file's contents.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "filter/line_filter.h"
+#include "filter/text_line_reader.h"
+#include "tests/reference_reader.h"
+#include "tests/test_files.h"
+
+namespace {
+
+using linesieve::testing::Escaped;
+using linesieve::testing::ReadFile;
+using linesieve::testing::WriteFile;
+
+void Check(bool agrees, const char* what, const std::string& input, const std::string& fragment) {
+  if (agrees) return;
+  std::fprintf(stderr, "%s differs\ninput: %s\nfragment: %s\n", what, Escaped(input).c_str(),
+               Escaped(fragment).c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const linesieve::testing::TempDir dir;
+  static const std::string path = dir / "in";
+  if (size < 2) return 0;
+  static const std::size_t block_sizes[] = {1, 2, 3, 127, 128, 129, 4096, 65536};
+  const std::size_t block_size = block_sizes[data[0] % std::size(block_sizes)];
+  const std::size_t fragment_size = std::min<std::size_t>(data[1] % 8, size - 2);
+  const std::string fragment(reinterpret_cast<const char*>(data) + 2, fragment_size);
+  const std::string input(reinterpret_cast<const char*>(data) + 2 + fragment_size,
+                          size - 2 - fragment_size);
+  WriteFile(path, input);
+
+  linesieve::TextLineReader reader(path, block_size);
+  std::vector<std::string> lines;
+  while (!reader.SkipBlanks()) {
+    lines.emplace_back(reader.ReadLineText());
+    reader.SkipLineEnd();
+  }
+  reader.Close();
+  Check(lines == linesieve::testing::ReferenceLines(input), "reader", input, fragment);
+
+  linesieve::RunLineFilter(path, fragment, block_size);
+  const auto expected = linesieve::testing::ReferenceRun(input, fragment);
+  Check(ReadFile(path + "edit.txt") == expected.keep, "keep file", input, fragment);
+  Check(ReadFile(path + "$del.txt") == expected.removal, "removal file", input, fragment);
+  return 0;
+}
