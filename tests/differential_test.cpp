@@ -63,17 +63,6 @@ std::string FragmentFrom(const std::string& input, std::mt19937& random) {
   }
 }
 
-std::vector<std::string> FastLines(const std::string& path, std::size_t block_size) {
-  TextLineReader reader(path, block_size);
-  std::vector<std::string> lines;
-  while (!reader.SkipBlanks()) {
-    lines.emplace_back(reader.ReadLineText());
-    reader.SkipLineEnd();
-  }
-  reader.Close();
-  return lines;
-}
-
 class DifferentialTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(DifferentialTest, ReaderAndRunAgreeWithTheReference) {
@@ -89,7 +78,7 @@ TEST_P(DifferentialTest, ReaderAndRunAgreeWithTheReference) {
              "\nfragment: " + Escaped(fragment);
     };
     WriteFile(path, input);
-    ASSERT_EQ(FastLines(path, block_size), ReferenceLines(input)) << context();
+    ASSERT_EQ(testing::ReadLines(path, block_size), ReferenceLines(input)) << context();
     RunLineFilter(path, fragment, block_size);
     const auto expected = ReferenceRun(input, fragment);
     ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep)) << context();

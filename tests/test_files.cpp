@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "filter/text_line_reader.h"
+
 namespace linesieve::testing {
 
 TempDir::TempDir() {
@@ -57,6 +59,17 @@ int OpenDescriptorCount() {
     ::closedir(dir);
   }
   return count - 1;  // the descriptor of the listing itself
+}
+
+std::vector<std::string> ReadLines(const std::string& path, std::size_t block_size) {
+  TextLineReader reader(path, block_size);
+  std::vector<std::string> lines;
+  while (!reader.SkipBlanks()) {
+    lines.emplace_back(reader.ReadLineText());
+    reader.SkipLineEnd();
+  }
+  reader.Close();
+  return lines;
 }
 
 std::string Escaped(std::string_view bytes) {

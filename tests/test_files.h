@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace linesieve::testing {
 
@@ -26,6 +27,8 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 // Open descriptors of this process, to show that a run released what it opened.
 int OpenDescriptorCount();
+// Every line of a file as the reader delivers it, at the given block size.
+std::vector<std::string> ReadLines(const std::string& path, std::size_t block_size);
 // Bytes made visible: printable ASCII as is, everything else as \xNN.
 std::string Escaped(std::string_view bytes);
 

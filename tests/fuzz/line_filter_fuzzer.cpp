@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "filter/line_filter.h"
-#include "filter/text_line_reader.h"
 #include "tests/reference_reader.h"
 #include "tests/test_files.h"
 
@@ -43,13 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           size - 2 - fragment_size);
   WriteFile(path, input);
 
-  linesieve::TextLineReader reader(path, block_size);
-  std::vector<std::string> lines;
-  while (!reader.SkipBlanks()) {
-    lines.emplace_back(reader.ReadLineText());
-    reader.SkipLineEnd();
-  }
-  reader.Close();
+  const std::vector<std::string> lines = linesieve::testing::ReadLines(path, block_size);
   Check(lines == linesieve::testing::ReferenceLines(input), "reader", input, fragment);
 
   linesieve::RunLineFilter(path, fragment, block_size);
