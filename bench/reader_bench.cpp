@@ -47,6 +47,7 @@ BENCHMARK(ReadAllLines)->Arg(4096)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  SampleFile();  // made before timing starts
   benchmark::RunSpecifiedBenchmarks();
   std::remove(SampleFile().c_str());
   return 0;
