@@ -5,8 +5,6 @@
 namespace linesieve {
 namespace {
 
-constexpr unsigned char kEndMark = 0x1A;
-
 enum class Stop { kNone, kBeforeLine, kAfterLineEnd };
 
 // Whether the byte at i ends a run of verbatim lines: an end mark, a CR that

@@ -7,6 +7,9 @@
 
 namespace linesieve {
 
+// The end mark: where the reader meets it between lines, the input ends.
+inline constexpr char kEndMark = 0x1A;
+
 // The first byte in [p, end) that equals a, b or c, or end. The reader's hot
 // loop: lines are found by one scan for their stop bytes, 16 bytes at a time.
 inline const char* FindFirstOf(const char* p, const char* end, char a, char b, char c) {
@@ -41,7 +44,7 @@ namespace linesieve {
 // where blanks stop. Gigabytes of NUL bytes pass 16 at a time.
 inline const char* SkipBlankBytes(const char* p, const char* end) {
 #if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(0x20), end_mark = _mm_set1_epi8(0x1A);
+  const __m128i space = _mm_set1_epi8(0x20), end_mark = _mm_set1_epi8(kEndMark);
   for (; end - p >= 16; p += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, space), chunk));
@@ -51,7 +54,7 @@ inline const char* SkipBlankBytes(const char* p, const char* end) {
 #endif
   for (; p < end; ++p) {
     const auto byte = static_cast<unsigned char>(*p);
-    if (byte > 0x20 || byte == 0x1A) return p;
+    if (byte > 0x20 || byte == kEndMark) return p;
   }
   return end;
 }

@@ -6,11 +6,6 @@
 #include "byte_scan.h"
 
 namespace linesieve {
-namespace {
-
-constexpr char kEndMark = 0x1A;
-
-}  // namespace
 
 TextLineReader::TextLineReader(const std::string& path, std::size_t block_size)
     : file_(PosixFile::OpenForReading(path)),

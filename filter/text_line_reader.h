@@ -27,7 +27,7 @@ class TextLineReader {
 
   // The rest of the current line, without its line end; stops before CR LF or
   // LF, at the end of the file, or after an end mark. The view stays valid
-  // until the next SkipBlanks() or ReadLineText().
+  // until the next SkipBlanks(), ReadLineText() or TakeVerbatimLines().
   std::string_view ReadLineText();
 
   // Consumes the rest of the current physical line and its LF; stops before
