@@ -2,64 +2,66 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include "vector_scan.h"
+#endif
+
 namespace linesieve {
+
+#if defined(LINESIEVE_AVX2_SCAN)
+// Built for AVX2 in byte_scan_avx2.cpp.
+std::size_t VerbatimLinesLengthAvx2(const char* text, std::size_t size);
+std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,
+                             std::size_t length);
+#endif
+
 namespace {
 
-enum class Stop { kNone, kBeforeLine, kAfterLineEnd };
+bool WideScanAvailable() {
+#if defined(LINESIEVE_AVX2_SCAN)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
-// Whether the byte at i ends a run of verbatim lines: an end mark, a CR that
-// does not start CR LF, or an LF without its CR cut the run before their
-// line; an LF followed by a blank ends it after that LF.
-Stop StopAt(const unsigned char* p, std::size_t i, std::size_t size) {
-  switch (p[i]) {
-    case kEndMark:
-      return Stop::kBeforeLine;
-    case '\r':
-      return i + 1 < size && p[i + 1] == '\n' ? Stop::kNone : Stop::kBeforeLine;
-    case '\n':
-      if (i == 0 || p[i - 1] != '\r') return Stop::kBeforeLine;
-      return i + 1 < size && p[i + 1] <= 0x20 ? Stop::kAfterLineEnd : Stop::kNone;
-    default:
-      return Stop::kNone;
-  }
+bool wide_scan = WideScanAvailable();
+
+bool HasAvx2() {
+  return wide_scan;
 }
 
 }  // namespace
 
+bool SetWideScanEnabled(bool enabled) {
+  wide_scan = enabled && WideScanAvailable();
+  return wide_scan;
+}
+
 std::size_t VerbatimLinesLength(const char* text, std::size_t size) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text);
-  if (size == 0 || p[0] <= 0x20) return 0;
-  std::size_t i = 1;
-  Stop stop = Stop::kNone;
-#if defined(__SSE2__)
-  // 16 bytes at a time, each looked at with its neighbours on both sides.
-  const __m128i end_mark = _mm_set1_epi8(kEndMark), cr = _mm_set1_epi8('\r'),
-                lf = _mm_set1_epi8('\n'), space = _mm_set1_epi8(0x20);
-  for (; i + 17 <= size; i += 16) {
-    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    const __m128i is_lf = _mm_cmpeq_epi8(cur, lf);
-    const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(cur, cr));
-    const __m128i odd_lf = _mm_and_si128(
-        is_lf, _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(prev, cr), _mm_set1_epi8(-1)),
-                            _mm_cmpeq_epi8(_mm_min_epu8(next, space), next)));
-    const int mask = _mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(cur, end_mark), lone_cr), odd_lf));
-    if (mask != 0) {
-      i += __builtin_ctz(mask);  // the scalar loop below tells what stops here
-      break;
-    }
-  }
+#if defined(LINESIEVE_AVX2_SCAN)
+  if (HasAvx2()) return VerbatimLinesLengthAvx2(text, size);
 #endif
-  for (; i < size; ++i) {
-    stop = StopAt(p, i, size);
-    if (stop != Stop::kNone) break;
-  }
-  if (stop == Stop::kAfterLineEnd) return i + 1;
-  const std::size_t limit = stop == Stop::kNone ? size : i;
-  const void* last_lf = ::memrchr(p, '\n', limit);
-  return last_lf ? static_cast<const unsigned char*>(last_lf) - p + 1 : 0;
+#if defined(__SSE2__)
+  return VerbatimLinesLengthWith<Sse2>(reinterpret_cast<const unsigned char*>(text), size);
+#else
+  return 0;  // no fast path here: every line takes the reader's line by line path
+#endif
+}
+
+std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle) {
+  if (needle.size() > size) return std::string_view::npos;
+#if defined(LINESIEVE_AVX2_SCAN)
+  if (HasAvx2()) return FindFragmentAvx2(text, size, needle.data(), needle.size());
+#endif
+#if defined(__SSE2__)
+  return FindFragmentWith<Sse2>(reinterpret_cast<const unsigned char*>(text), size,
+                                reinterpret_cast<const unsigned char*>(needle.data()),
+                                needle.size());
+#else
+  const void* found = ::memmem(text, size, needle.data(), needle.size());
+  return found ? static_cast<const char*>(found) - text : std::string_view::npos;
+#endif
 }
 
 }  // namespace linesieve

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -64,5 +65,14 @@ inline const char* SkipBlankBytes(const char* p, const char* end) {
 // begins with a byte above 0x20 and holds no CR, LF or end mark, and a line
 // that begins with a blank ends the run. Zero when p[0] is a blank.
 std::size_t VerbatimLinesLength(const char* p, std::size_t size);
+
+// Whether the two scans above may use 32-byte vectors where the processor has
+// them (the default); answers whether they now do. For tests, so that the
+// 16-byte kernels are checked on such processors too.
+bool SetWideScanEnabled(bool enabled);
+
+// Where `needle`, of two bytes or more, first begins in [text, text + size),
+// or std::string_view::npos.
+std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle);
 
 }  // namespace linesieve

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/byte_scan.h"
 #include "filter/line_filter.h"
 #include "filter/text_line_reader.h"
 #include "reference_reader.h"
@@ -65,8 +66,7 @@ std::string FragmentFrom(const std::string& input, std::mt19937& random) {
 
 class DifferentialTest : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(DifferentialTest, ReaderAndRunAgreeWithTheReference) {
-  const std::size_t block_size = GetParam();
+void CompareWithTheReference(std::size_t block_size) {
   std::mt19937 random(20261218);
   TempDir dir;
   const std::string path = dir / "in";
@@ -84,6 +84,18 @@ TEST_P(DifferentialTest, ReaderAndRunAgreeWithTheReference) {
     ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep)) << context();
     ASSERT_EQ(Escaped(ReadFile(path + "$del.txt")), Escaped(expected.removal)) << context();
   }
+}
+
+TEST_P(DifferentialTest, ReaderAndRunAgreeWithTheReference) {
+  CompareWithTheReference(GetParam());
+}
+
+// The same with the scans held to 16 bytes at a time, where they would use 32.
+TEST_P(DifferentialTest, AgreeWithNarrowScans) {
+  if (!SetWideScanEnabled(true)) GTEST_SKIP() << "the processor has no wider scans";
+  SetWideScanEnabled(false);
+  CompareWithTheReference(GetParam());
+  SetWideScanEnabled(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, DifferentialTest,
