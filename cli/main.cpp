@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "filter/in_out_error.h"
 #include "filter/line_filter.h"
 #include "filter/message_text.h"
+#include "filter/system_file.h"
 
 #ifndef LINESIEVE_VERSION
 #define LINESIEVE_VERSION "0"
@@ -31,13 +33,28 @@ int UsageError(const char* problem) {
   return 2;
 }
 
-void ReportFailure(const char* file, std::string_view message) {
-  std::fprintf(stderr, "linesieve-cli: %s: %s\n", file, linesieve::WithFullStop(message).c_str());
+void ReportFailure(const std::string& file, std::string_view message) {
+  std::fprintf(stderr, "linesieve-cli: %s: %s\n", file.c_str(),
+               linesieve::WithFullStop(message).c_str());
+}
+
+// Names the file whose operation failed, and adds the system's own words
+// where the table's text does not already say them.
+void ReportFailure(const char* input, const linesieve::EInOutError& error) {
+  const std::string file = error.Path().empty() ? input : error.Path();
+  const std::string message = error.what();
+  if (error.Detail().empty() || error.Detail() == message) {
+    ReportFailure(file, message);
+  } else {
+    std::fprintf(stderr, "linesieve-cli: %s: %s (%s).\n", file.c_str(), message.c_str(),
+                 error.Detail().c_str());
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  linesieve::ReportWriteFailuresAsErrors();
   int first = 1;
   if (argc > 1) {
     const std::string_view option = argv[1];
@@ -64,6 +81,9 @@ int main(int argc, char** argv) {
   for (int i = first + 1; i < argc; ++i) {
     try {
       linesieve::RunLineFilter(argv[i], fragment);
+    } catch (const linesieve::EInOutError& error) {
+      ReportFailure(argv[i], error);
+      status = 1;
     } catch (const std::bad_alloc&) {
       ReportFailure(argv[i], "Out of memory");
       status = 1;

@@ -1,29 +1,45 @@
 #include "in_out_error.h"
 
+#include <utility>
+
 namespace linesieve {
 
-std::string InOutErrorMessage(int error_code) {
-  switch (error_code) {
-    case kFileNotFound:
+std::string InOutErrorMessage(InOutErrorRow row) {
+  switch (row) {
+    case InOutErrorRow::kFileNotFound:
       return "File not found";
-    case kInvalidFilename:
+    case InOutErrorRow::kInvalidFilename:
       return "Invalid filename";
-    case kTooManyOpenFiles:
+    case InOutErrorRow::kTooManyOpenFiles:
       return "Too many open files";
-    case kFileAccessDenied:
+    case InOutErrorRow::kFileAccessDenied:
       return "File access denied";
-    case kReadBeyondEndOfFile:
+    case InOutErrorRow::kReadBeyondEndOfFile:
       return "Read beyond end of file";
-    case kDiskFull:
+    case InOutErrorRow::kDiskFull:
       return "Disk full";
-    case kInvalidNumericInput:
+    case InOutErrorRow::kInvalidNumericInput:
       return "Invalid numeric input";
-    default:
-      return "I/O error " + std::to_string(error_code);
   }
+  return InOutErrorMessage(IoErrorNumber{static_cast<int>(row)});
 }
 
-EInOutError::EInOutError(int error_code)
-    : std::runtime_error(InOutErrorMessage(error_code)), error_code_(error_code) {}
+std::string InOutErrorMessage(IoErrorNumber number) {
+  return "I/O error " + std::to_string(number.value);
+}
+
+EInOutError::EInOutError(InOutErrorRow row, std::string path, std::string detail)
+    : EInOutError(static_cast<int>(row), InOutErrorMessage(row), std::move(path),
+                  std::move(detail)) {}
+
+EInOutError::EInOutError(IoErrorNumber number, std::string path, std::string detail)
+    : EInOutError(number.value, InOutErrorMessage(number), std::move(path), std::move(detail)) {}
+
+EInOutError::EInOutError(int error_code, const std::string& message, std::string path,
+                         std::string detail)
+    : std::runtime_error(message),
+      error_code_(error_code),
+      path_(std::move(path)),
+      detail_(std::move(detail)) {}
 
 }  // namespace linesieve

@@ -1,6 +1,7 @@
 #include "line_filter.h"
 
 #include "fragment_matcher.h"
+#include "text_line_reader.h"
 #include "text_line_writer.h"
 
 namespace linesieve {
@@ -28,10 +29,10 @@ void SplitVerbatimLines(std::string_view lines, const FragmentMatcher& matcher,
 void RunLineFilter(std::string_view input_path, std::string_view fragment, std::size_t block_size) {
   const std::string path(input_path);
   TextLineReader input(path, block_size);
-  const FileIdentity held_before_keep[] = {input.Identity()};
-  TextLineWriter keep(path + std::string(kKeepFileSuffix), held_before_keep, block_size);
-  const FileIdentity held_before_removal[] = {input.Identity(), keep.Identity()};
-  TextLineWriter removal(path + std::string(kRemovalFileSuffix), held_before_removal, block_size);
+  TextLineWriter keep(path + std::string(kKeepFileSuffix), {&input.Identity(), {}}, block_size);
+  const FileIdentity keep_identity[] = {keep.Identity()};
+  TextLineWriter removal(path + std::string(kRemovalFileSuffix), {&input.Identity(), keep_identity},
+                         block_size);
 
   const FragmentMatcher matcher(fragment);
   while (!input.SkipBlanks()) {

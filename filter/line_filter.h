@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "text_line_reader.h"
+#include "block_size.h"
 
 namespace linesieve {
 

@@ -8,7 +8,7 @@
 namespace linesieve {
 
 TextLineReader::TextLineReader(const std::string& path, std::size_t block_size)
-    : file_(PosixFile::OpenForReading(path)),
+    : file_(SystemFile::OpenForReading(path)),
       block_size_(std::max<std::size_t>(block_size, 1)),
       capacity_(block_size_),
       buffer_(capacity_) {}

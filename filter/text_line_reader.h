@@ -4,12 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "block_size.h"
 #include "byte_buffer.h"
-#include "posix_file.h"
+#include "system_file.h"
 
 namespace linesieve {
-
-inline constexpr std::size_t kDefaultBlockSize = 256 * 1024;
 
 // Reads a file as 8-bit text lines. Bytes up to 0x20 before a line are blanks;
 // CR LF and LF end a line, a CR not followed by LF is dropped, and the byte
@@ -50,7 +49,7 @@ class TextLineReader {
   // end of the file.
   bool Fill();
 
-  PosixFile file_;
+  SystemFile file_;
   std::size_t block_size_;
   std::size_t capacity_;
   ByteBuffer buffer_;

@@ -4,9 +4,9 @@
 
 namespace linesieve {
 
-TextLineWriter::TextLineWriter(const std::string& path, std::span<const FileIdentity> held,
+TextLineWriter::TextLineWriter(const std::string& path, const HeldFiles& held,
                                std::size_t block_size)
-    : file_(PosixFile::CreateForWriting(path, held)),
+    : file_(SystemFile::CreateForWriting(path, held)),
       capacity_(std::max<std::size_t>(block_size, 1)),
       buffer_(new char[capacity_]) {}
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "posix_file.h"
-#include "text_line_reader.h"
+#include "block_size.h"
+#include "system_file.h"
 
 namespace linesieve {
 
@@ -17,9 +17,9 @@ namespace linesieve {
 // destroyed without it releases the file and drops what was still pending.
 class TextLineWriter {
  public:
-  // Creates or empties the file. `held` lists files this run already has
-  // open; naming one of them fails with 32 before anything is emptied.
-  explicit TextLineWriter(const std::string& path, std::span<const FileIdentity> held = {},
+  // Creates or empties the file. Naming a file of `held` that it may not be
+  // fails with a sharing violation before anything is emptied.
+  explicit TextLineWriter(const std::string& path, const HeldFiles& held = {},
                           std::size_t block_size = kDefaultBlockSize);
 
   void WriteLineCrLf(std::string_view line) {
@@ -46,7 +46,7 @@ class TextLineWriter {
  private:
   void Append(const char* data, std::size_t size);
 
-  PosixFile file_;
+  SystemFile file_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;

@@ -1,10 +1,13 @@
 // The command-line tool as scripts see it: exit status, messages, outputs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,16 @@ std::string Drain(int fd) {
   return text;
 }
 
-Outcome RunCli(const std::vector<std::string>& args, rlim_t address_space = RLIM_INFINITY) {
+struct RunOptions {
+  rlim_t address_space = RLIM_INFINITY;
+  rlim_t file_size = RLIM_INFINITY;
+  // Runs in the test while the program runs, before its output is read.
+  std::function<void()> while_running;
+};
+
+// Runs the program with `args`; an alarm ends it if it has not ended within
+// 30 seconds, which shows as a status of -1, like any other death by signal.
+Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const pid_t child = ::fork();
@@ -40,8 +52,11 @@ Outcome RunCli(const std::vector<std::string>& args, rlim_t address_space = RLIM
     ::dup2(err[1], 2);
     ::close(out[0]);
     ::close(err[0]);
-    const rlimit limit{address_space, address_space};
-    if (address_space != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &limit);
+    const rlimit address_space{options.address_space, options.address_space};
+    if (options.address_space != RLIM_INFINITY) ::setrlimit(RLIMIT_AS, &address_space);
+    const rlimit file_size{options.file_size, options.file_size};
+    if (options.file_size != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &file_size);
+    ::alarm(30);
     std::vector<char*> argv{const_cast<char*>(LINESIEVE_CLI)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -50,6 +65,7 @@ Outcome RunCli(const std::vector<std::string>& args, rlim_t address_space = RLIM
   }
   ::close(out[1]);
   ::close(err[1]);
+  if (options.while_running) options.while_running();
   Outcome outcome;
   outcome.err = Drain(err[0]);  // the outputs are small: one pipe after the other
   outcome.out = Drain(out[0]);
@@ -78,7 +94,8 @@ TEST(CliTest, FailureIsReportedAndTheNextFileStillRuns) {
   const Outcome outcome = RunCli({"x", dir / "missing", dir / "no/such/file", dir / "b"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "missing") + ": File not found.\n" +
-                             "linesieve-cli: " + (dir / "no/such/file") + ": Invalid filename.\n");
+                             "linesieve-cli: " + (dir / "no/such/file") +
+                             ": Invalid filename (No such file or directory).\n");
   EXPECT_EQ(ReadFile(dir / "bedit.txt"), "y\r\n");
 }
 
@@ -109,6 +126,128 @@ TEST(CliTest, FragmentBytesAreUsedUnchanged) {
   EXPECT_EQ(ReadFile(dir / "inedit.txt"), "ete\r\n\xD1\x91\r\n");
 }
 
+// Each failure names the file whose operation failed and, after the table's
+// text, what the system said; none ends the program by a signal or leaves it
+// waiting, and the input stays as it was.
+TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
+  TempDir dir;
+  std::string input;
+  for (int i = 0; i < 50'000; ++i) input += "line " + std::to_string(i) + (i % 9 ? "\n" : " x\n");
+  const std::string in = dir / "in";
+  const auto fresh = [&] {
+    for (const char* name : {"in", "inedit.txt", "in$del.txt"}) ::unlink((dir / name).c_str());
+    WriteFile(in, input);
+  };
+  struct Case {
+    const char* name;
+    std::function<RunOptions()> prepare;
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"over the file size limit",
+       [&] {
+         RunOptions options;
+         options.file_size = 64 * 1024;
+         return options;
+       },
+       in + "edit.txt", "I/O error 27 (File too large)"},
+      {"a FIFO without a reader as keep file",
+       [&] {
+         ::mkfifo((in + "edit.txt").c_str(), 0600);
+         return RunOptions{};
+       },
+       in + "edit.txt", "I/O error 6 (No such device or address)"},
+      {"a FIFO whose reader goes away as removal file",
+       [&] {
+         ::mkfifo((in + "$del.txt").c_str(), 0600);
+         static int reader;
+         reader = ::open((in + "$del.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         RunOptions options;
+         options.while_running = [] {
+           // Once the program writes, the reader leaves.
+           char byte;
+           for (int i = 0; i < 3000 && ::read(reader, &byte, 1) != 1; ++i) ::usleep(10'000);
+           ::close(reader);
+         };
+         return options;
+       },
+       in + "$del.txt", "I/O error 32 (Broken pipe)"},
+      {"a read-only keep file",
+       [&] {
+         WriteFile(in + "edit.txt", "old");
+         ::chmod((in + "edit.txt").c_str(), 0444);
+         return RunOptions{};
+       },
+       in + "edit.txt", ::geteuid() == 0 ? "" : "File access denied (Permission denied)"},
+      {"the removal file is the input",
+       [&] {
+         ::symlink("in", (in + "$del.txt").c_str());
+         return RunOptions{};
+       },
+       in + "$del.txt", "I/O error 32 (The output would be the input itself)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.message.empty()) continue;  // permissions do not hold for root
+    fresh();
+    const Outcome outcome = RunCli({"x", in}, c.prepare());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "linesieve-cli: " + c.file + ": " + c.message + ".\n");
+    EXPECT_EQ(ReadFile(in), input);
+  }
+}
+
+// A FIFO as input whose keep file is the same FIFO would hold its own
+// input's writing end and never see its end; a device that is both is
+// refused as well.
+TEST(CliTest, OutputThatIsTheInputOfAnyKindIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("fifo", (dir / "fifoedit.txt").c_str()), 0);
+  // Held open for reading and writing, so that the program's open of its
+  // input does not wait for a writer.
+  const int held = ::open((dir / "fifo").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  Outcome outcome = RunCli({"x", dir / "fifo"});
+  ::close(held);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "fifoedit.txt") +
+                             ": I/O error 32 (The output would be the input itself).\n");
+
+  ASSERT_EQ(::symlink("/dev/null", (dir / "null").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", (dir / "null$del.txt").c_str()), 0);
+  outcome = RunCli({"x", dir / "null"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "null$del.txt") +
+                             ": I/O error 32 (The output would be the input itself).\n");
+}
+
+// Needs root: a loop device over an image, as input and as keep file.
+TEST(CliTest, BlockDeviceThatIsBothInputAndOutputIsNotWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a loop device needs root";
+  TempDir dir;
+  const std::string image(64 * 1024, 'i');
+  WriteFile(dir / "image", "line x\n" + image);
+  std::string device;
+  if (FILE* losetup =
+          ::popen(("losetup --find --show " + (dir / "image") + " 2>/dev/null").c_str(), "r")) {
+    char name[256] = {};
+    if (std::fgets(name, sizeof name, losetup) != nullptr) device = name;
+    ::pclose(losetup);
+  }
+  if (device.empty()) GTEST_SKIP() << "no loop device could be made here";
+  device.pop_back();  // the line's end
+  ASSERT_EQ(::symlink(device.c_str(), (dir / "dev").c_str()), 0);
+  ASSERT_EQ(::symlink(device.c_str(), (dir / "devedit.txt").c_str()), 0);
+  const Outcome outcome = RunCli({"x", dir / "dev"});
+  ::system(("losetup -d " + device).c_str());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "devedit.txt") +
+                             ": I/O error 32 (The output would be the input itself).\n");
+  EXPECT_EQ(ReadFile(dir / "image"), "line x\n" + image);
+}
+
 TEST(CliTest, LineTooLongForTheMemoryFailsWithAClearMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
@@ -121,7 +260,11 @@ TEST(CliTest, LineTooLongForTheMemoryFailsWithAClearMessage) {
     for (int i = 0; i < 160; ++i) out << chunk;  // one line of 160 MiB
     out << "\r\nafter\r\n";
   }
-  const Outcome outcome = RunCli({"x", dir / "in"}, rlim_t{200} << 20);
+  const Outcome outcome = [&] {
+    RunOptions options;
+    options.address_space = rlim_t{200} << 20;
+    return RunCli({"x", dir / "in"}, options);
+  }();
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "in") + ": Out of memory.\n");
   EXPECT_TRUE(testing::FileExists(dir / "inedit.txt"));

@@ -5,15 +5,19 @@
 // input and an input truncated while it is read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "filter/block_size.h"
 #include "filter/in_out_error.h"
 #include "filter/line_filter.h"
-#include "filter/system_calls.h"
+#include "filter/unix/system_calls.h"
 #include "reference_reader.h"
 #include "test_files.h"
 
@@ -26,72 +30,99 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-// Puts the real system calls back when a test ends.
-class SystemCallsGuard {
- public:
-  SystemCallsGuard() : saved_(ActiveSystemCalls()) {}
-  ~SystemCallsGuard() { ActiveSystemCalls() = saved_; }
-
- private:
-  SystemCalls saved_;
+// A file by its device and inode, so that a fault hits one file whatever
+// descriptor it has.
+struct FileKey {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileKey&) const = default;
 };
 
-// What the faulty calls do, set by each test.
-struct Faults {
+FileKey KeyOfPath(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? FileKey{info.st_dev, info.st_ino} : FileKey{};
+}
+
+FileKey KeyOfDescriptor(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? FileKey{info.st_dev, info.st_ino} : FileKey{};
+}
+
+// The real calls with faults on top, set by each test.
+class FaultyCalls : public SystemCalls {
+ public:
   std::size_t bytes_until_disk_full = SIZE_MAX;
   std::size_t largest_write = SIZE_MAX;
   std::size_t largest_read = SIZE_MAX;
   int reads_until_failure = -1;
-  int fail_close_of_fd = -1;
   bool interrupt_every_other_call = false;
-  int calls = 0;
+
+  // One call on one file fails with `error`: the file is named by its path
+  // and, once it exists, by its identity.
+  enum class Call { kNone, kOpen, kRead, kWrite, kLock, kTruncate, kClose };
+  Call failing_call = Call::kNone;
+  std::string failing_path;
+  int error = EIO;
+
+  int Open(const char* path, int flags, mode_t mode) override {
+    if (Interrupted()) return -1;
+    if (failing_call == Call::kOpen && path == failing_path) return Fail();
+    return SystemCalls::Open(path, flags, mode);
+  }
+  ssize_t Read(int fd, void* buffer, size_t size) override {
+    if (Interrupted()) return -1;
+    if (reads_until_failure == 0 || Hits(Call::kRead, fd)) return Fail();
+    if (reads_until_failure > 0) --reads_until_failure;
+    return SystemCalls::Read(fd, buffer, std::min(size, largest_read));
+  }
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    if (Interrupted()) return -1;
+    if (Hits(Call::kWrite, fd)) return Fail();
+    if (bytes_until_disk_full == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    size = std::min({size, largest_write, bytes_until_disk_full});
+    const ssize_t put = SystemCalls::Write(fd, data, size);
+    if (put > 0 && bytes_until_disk_full != SIZE_MAX) bytes_until_disk_full -= put;
+    return put;
+  }
+  int SetLock(int fd, struct flock* lock) override {
+    if (Interrupted()) return -1;
+    return Hits(Call::kLock, fd) ? Fail() : SystemCalls::SetLock(fd, lock);
+  }
+  int Truncate(int fd, off_t size) override {
+    if (Interrupted()) return -1;
+    return Hits(Call::kTruncate, fd) ? Fail() : SystemCalls::Truncate(fd, size);
+  }
+  int Close(int fd) override {
+    const bool hit = Hits(Call::kClose, fd);
+    const int result = SystemCalls::Close(fd);  // released all the same, as the system does
+    return hit ? Fail() : result;
+  }
+
+ private:
+  bool Interrupted() {
+    if (interrupt_every_other_call && ++calls_ % 2 == 1) {
+      errno = EINTR;
+      return true;
+    }
+    return false;
+  }
+  bool Hits(Call call, int fd) const {
+    return failing_call == call && KeyOfDescriptor(fd) == KeyOfPath(failing_path);
+  }
+  int Fail() const {
+    errno = error;
+    return -1;
+  }
+
+  int calls_ = 0;
 };
-Faults faults;
-
-bool Interrupted() {
-  if (faults.interrupt_every_other_call && ++faults.calls % 2 == 1) {
-    errno = EINTR;
-    return true;
-  }
-  return false;
-}
-
-ssize_t FaultyWrite(int fd, const void* data, size_t size) {
-  if (Interrupted()) return -1;
-  if (faults.bytes_until_disk_full == 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  size = std::min({size, faults.largest_write, faults.bytes_until_disk_full});
-  const ssize_t put = ::write(fd, data, size);
-  if (put > 0 && faults.bytes_until_disk_full != SIZE_MAX) faults.bytes_until_disk_full -= put;
-  return put;
-}
-
-ssize_t FaultyRead(int fd, void* buffer, size_t size) {
-  if (Interrupted()) return -1;
-  if (faults.reads_until_failure == 0) {
-    errno = EIO;
-    return -1;
-  }
-  if (faults.reads_until_failure > 0) --faults.reads_until_failure;
-  return ::read(fd, buffer, std::min(size, faults.largest_read));
-}
-
-int FaultyClose(int fd) {
-  const int result = ::close(fd);  // released all the same, as the system does
-  if (fd == faults.fail_close_of_fd) {
-    errno = EIO;
-    return -1;
-  }
-  return result;
-}
 
 class FaultInjectionTest : public ::testing::Test {
  protected:
   FaultInjectionTest() {
-    faults = Faults();
-    ActiveSystemCalls() = {FaultyRead, FaultyWrite, FaultyClose};
     for (int i = 0; i < 20'000; ++i) {
       input_ += "line " + std::to_string(i) + (i % 3 == 0 ? " drop\r\n" : "\r\n");
       (i % 3 == 0 ? removal_ : keep_) +=
@@ -100,63 +131,105 @@ class FaultInjectionTest : public ::testing::Test {
     WriteFile(dir_ / "in", input_);
   }
 
-  SystemCallsGuard guard_;
+  // The failure of a run that must fail, after checking that it released its
+  // files and left the input as it was.
+  EInOutError FailedRun(std::size_t block_size = 4096) {
+    const int open_before = OpenDescriptorCount();
+    try {
+      RunLineFilter(dir_ / "in", "drop", block_size);
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(OpenDescriptorCount(), open_before) << "the failed run left files open";
+      EXPECT_EQ(ReadFile(dir_ / "in"), input_);
+      return error;
+    }
+    ADD_FAILURE() << "the run did not fail";
+    return EInOutError(IoErrorNumber{0});
+  }
+
+  FaultyCalls calls_;
+  ScopedSystemCalls scoped_{calls_};
   TempDir dir_;
   std::string input_, keep_, removal_;
 };
 
 TEST_F(FaultInjectionTest, ShortAndInterruptedCallsLoseNothing) {
-  faults.largest_write = 7;
-  faults.largest_read = 13;
-  faults.interrupt_every_other_call = true;
+  WriteFile(dir_ / "inedit.txt", "old");  // so that emptying it is interrupted too
+  calls_.largest_write = 7;
+  calls_.largest_read = 13;
+  calls_.interrupt_every_other_call = true;
   RunLineFilter(dir_ / "in", "drop", 4096);
   EXPECT_EQ(ReadFile(dir_ / "inedit.txt"), keep_);
   EXPECT_EQ(ReadFile(dir_ / "in$del.txt"), removal_);
 }
 
-TEST_F(FaultInjectionTest, DiskFillingPartWayKeepsWhatReachedTheOutputs) {
-  faults.bytes_until_disk_full = 50'000;
-  const int open_before = OpenDescriptorCount();
-  try {
-    RunLineFilter(dir_ / "in", "drop", 4096);
-    FAIL() << "the run did not fail";
-  } catch (const EInOutError& error) {
-    EXPECT_EQ(error.ErrorCode(), 28);
-    EXPECT_STREQ(error.what(), "I/O error 28");
+// Every system error that maps onto no row of the message table shows its own
+// number, even where that number equals a row's: the message never tells of
+// another cause. The failure names the file whose call failed.
+TEST_F(FaultInjectionTest, SystemErrorsShowTheirOwnNumberAndTheFailingFile) {
+  using Call = FaultyCalls::Call;
+  struct Case {
+    Call call;
+    const char* file;
+    int error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Call::kRead, "in", EIO, "I/O error 5"},
+      {Call::kRead, "in", ENETDOWN, "I/O error 100"},
+      {Call::kRead, "in", EPIPE, "I/O error 32"},  // a regular file has no writing end
+      {Call::kOpen, "in", ESRCH, "I/O error 3"},
+      {Call::kOpen, "inedit.txt", EIO, "I/O error 5"},
+      {Call::kLock, "in$del.txt", EIO, "I/O error 5"},
+      {Call::kTruncate, "inedit.txt", EIO, "I/O error 5"},
+      {Call::kWrite, "inedit.txt", ENETUNREACH, "I/O error 101"},
+      {Call::kWrite, "in$del.txt", EFBIG, "I/O error 27"},
+      {Call::kWrite, "inedit.txt", EPIPE, "I/O error 32"},
+      {Call::kClose, "in", EISCONN, "I/O error 106"},
+      {Call::kClose, "inedit.txt", ENOSPC, "I/O error 28"},
+      // The errors that do mean a row of the table.
+      {Call::kOpen, "in", EACCES, "File access denied"},
+      {Call::kOpen, "in$del.txt", EROFS, "File access denied"},
+      {Call::kOpen, "inedit.txt", EMFILE, "Too many open files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + std::strerror(c.error));
+    WriteFile(dir_ / "inedit.txt", "old");
+    WriteFile(dir_ / "in$del.txt", "old");
+    calls_.failing_call = c.call;
+    calls_.failing_path = dir_ / c.file;
+    calls_.error = c.error;
+    const EInOutError error = FailedRun();
+    EXPECT_STREQ(error.what(), c.message);
+    EXPECT_EQ(error.Path(), dir_ / c.file);
+    EXPECT_EQ(error.Detail(), std::strerror(c.error));
   }
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
+}
+
+TEST_F(FaultInjectionTest, DiskFillingPartWayKeepsWhatReachedTheOutputs) {
+  calls_.bytes_until_disk_full = 50'000;
+  const EInOutError error = FailedRun();
+  EXPECT_EQ(error.ErrorCode(), 28);
+  EXPECT_STREQ(error.what(), "I/O error 28");
   const std::string keep = ReadFile(dir_ / "inedit.txt");
   const std::string removal = ReadFile(dir_ / "in$del.txt");
   EXPECT_EQ(keep.size() + removal.size(), 50'000u);
   EXPECT_EQ(keep, keep_.substr(0, keep.size())) << "the keep file holds a prefix of its lines";
   EXPECT_EQ(removal, removal_.substr(0, removal.size()));
-  EXPECT_EQ(ReadFile(dir_ / "in"), input_);
 }
 
 TEST_F(FaultInjectionTest, ReadFailingPartWayStopsTheRun) {
-  faults.reads_until_failure = 5;
-  const int open_before = OpenDescriptorCount();
-  try {
-    RunLineFilter(dir_ / "in", "drop", 4096);
-    FAIL() << "the run did not fail";
-  } catch (const EInOutError& error) {
-    EXPECT_EQ(error.ErrorCode(), EIO);
-  }
-  EXPECT_EQ(OpenDescriptorCount(), open_before);
-  EXPECT_EQ(ReadFile(dir_ / "in"), input_);
+  calls_.reads_until_failure = 5;
+  const EInOutError error = FailedRun();
+  EXPECT_STREQ(error.what(), "I/O error 5");
+  EXPECT_EQ(error.Path(), dir_ / "in");
 }
 
 TEST_F(FaultInjectionTest, CloseFailingIsReportedAndTheOutputStays) {
-  // The keep file is closed last: the descriptor after the input's.
-  const int next_fd = ::dup(0);
-  ::close(next_fd);
-  faults.fail_close_of_fd = next_fd + 1;
-  try {
-    RunLineFilter(dir_ / "in", "drop");
-    FAIL() << "the run did not fail";
-  } catch (const EInOutError& error) {
-    EXPECT_EQ(error.ErrorCode(), EIO);
-  }
+  WriteFile(dir_ / "inedit.txt", "");
+  calls_.failing_call = FaultyCalls::Call::kClose;
+  calls_.failing_path = dir_ / "inedit.txt";
+  const EInOutError error = FailedRun(kDefaultBlockSize);
+  EXPECT_EQ(error.Path(), dir_ / "inedit.txt");
   EXPECT_EQ(ReadFile(dir_ / "inedit.txt"), keep_) << "written before the close failed";
   EXPECT_EQ(ReadFile(dir_ / "in$del.txt"), removal_);
 }
@@ -177,15 +250,20 @@ TEST(TwoRunsTest, SecondRunOnTheSameInputFailsAndTheFirstCompletes) {
   const pid_t first = ::fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
-    static int paused_fd = paused[1], resume_fd = resume[0];
-    static int reads = 0;
-    ActiveSystemCalls().read = [](int fd, void* buffer, size_t size) -> ssize_t {
-      if (++reads == 3) {  // in the middle of the input: tell the parent, wait
-        char byte = 0;
-        if (::write(paused_fd, &byte, 1) != 1 || ::read(resume_fd, &byte, 1) != 1) ::_exit(3);
+    // In the middle of the input: tell the parent, wait.
+    struct PausingCalls : SystemCalls {
+      int paused_fd, resume_fd, reads = 0;
+      ssize_t Read(int fd, void* buffer, size_t size) override {
+        if (++reads == 3) {
+          char byte = 0;
+          if (::write(paused_fd, &byte, 1) != 1 || ::read(resume_fd, &byte, 1) != 1) ::_exit(3);
+        }
+        return SystemCalls::Read(fd, buffer, size);
       }
-      return ::read(fd, buffer, size);
-    };
+    } calls;
+    calls.paused_fd = paused[1];
+    calls.resume_fd = resume[0];
+    const ScopedSystemCalls scoped(calls);
     try {
       RunLineFilter(dir / "in", "no such fragment", 4096);
     } catch (...) {
@@ -212,25 +290,26 @@ TEST(TwoRunsTest, SecondRunOnTheSameInputFailsAndTheFirstCompletes) {
 }
 
 TEST(TruncatedInputTest, RunEndsCleanlyWithWhatItRead) {
-  SystemCallsGuard guard;
   TempDir dir;
   std::string input;
   for (int i = 0; i < 100'000; ++i) input += "entry " + std::to_string(i) + "\r\n";
   WriteFile(dir / "in", input);
-  static std::string path;
-  path = dir / "in";
-  static int reads;
-  reads = 0;
-  ActiveSystemCalls().read = [](int fd, void* buffer, size_t size) -> ssize_t {
-    if (++reads == 2) {
-      // Another process cuts the file to 1000 bytes while it is being read.
-      const pid_t cutter = ::fork();
-      if (cutter == 0) ::_exit(::truncate(path.c_str(), 1000) == 0 ? 0 : 1);
-      int status = 0;
-      ::waitpid(cutter, &status, 0);
+  struct CuttingCalls : SystemCalls {
+    std::string path;
+    int reads = 0;
+    ssize_t Read(int fd, void* buffer, size_t size) override {
+      if (++reads == 2) {
+        // Another process cuts the file to 1000 bytes while it is being read.
+        const pid_t cutter = ::fork();
+        if (cutter == 0) ::_exit(::truncate(path.c_str(), 1000) == 0 ? 0 : 1);
+        int status = 0;
+        ::waitpid(cutter, &status, 0);
+      }
+      return SystemCalls::Read(fd, buffer, size);
     }
-    return ::read(fd, buffer, size);
-  };
+  } calls;
+  calls.path = dir / "in";
+  const ScopedSystemCalls scoped(calls);
   RunLineFilter(dir / "in", "x", 4096);
   EXPECT_EQ(ReadFile(dir / "inedit.txt"), testing::ReferenceRun(input.substr(0, 4096), "x").keep)
       << "the lines of the first block, the cut one ended by CR LF";

@@ -41,26 +41,31 @@ EInOutError FailedRun(const std::string& input, std::string_view fragment = "x")
     return error;
   }
   ADD_FAILURE() << "the run did not fail";
-  return EInOutError(0);
+  return EInOutError(IoErrorNumber{0});
 }
 
 TEST(InOutErrorTest, MessagesComeFromTheTable) {
-  const std::pair<int, const char*> table[] = {
-      {2, "File not found"},
-      {3, "Invalid filename"},
-      {4, "Too many open files"},
-      {5, "File access denied"},
-      {100, "Read beyond end of file"},
-      {101, "Disk full"},
-      {106, "Invalid numeric input"},
-      {32, "I/O error 32"},
-      {28, "I/O error 28"},
-      {0, "I/O error 0"},
+  const std::pair<InOutErrorRow, const char*> rows[] = {
+      {InOutErrorRow::kFileNotFound, "File not found"},
+      {InOutErrorRow::kInvalidFilename, "Invalid filename"},
+      {InOutErrorRow::kTooManyOpenFiles, "Too many open files"},
+      {InOutErrorRow::kFileAccessDenied, "File access denied"},
+      {InOutErrorRow::kReadBeyondEndOfFile, "Read beyond end of file"},
+      {InOutErrorRow::kDiskFull, "Disk full"},
+      {InOutErrorRow::kInvalidNumericInput, "Invalid numeric input"},
   };
-  for (const auto& [number, message] : table) {
-    const EInOutError error(number);
-    EXPECT_EQ(error.ErrorCode(), number);
+  for (const auto& [row, message] : rows) {
+    const EInOutError error(row, "file", "detail");
+    EXPECT_EQ(error.ErrorCode(), static_cast<int>(row));
     EXPECT_STREQ(error.what(), message);
+    EXPECT_EQ(error.Path(), "file");
+    EXPECT_EQ(error.Detail(), "detail");
+  }
+  // Any other number reads as itself, the numbers of the rows included.
+  for (const int number : {32, 28, 0, 2, 3, 4, 5, 100, 101, 106, -1}) {
+    const EInOutError error(IoErrorNumber{number});
+    EXPECT_EQ(error.ErrorCode(), number);
+    EXPECT_EQ(error.what(), "I/O error " + std::to_string(number));
   }
 }
 

@@ -178,8 +178,9 @@ class WindowTest : public QObject {
 
   void errorBoxAddsTheFullStopAndCarriesOn() {
     const std::pair<std::function<void()>, QString> table[] = {
-        {[] { throw linesieve::EInOutError(2); }, "File not found."},
-        {[] { throw linesieve::EInOutError(32); }, "I/O error 32."},
+        {[] { throw linesieve::EInOutError(linesieve::InOutErrorRow::kFileNotFound); },
+         "File not found."},
+        {[] { throw linesieve::EInOutError(linesieve::kSharingViolation); }, "I/O error 32."},
         {[] { throw std::runtime_error("Done."); }, "Done."},
         {[] { throw std::runtime_error("Wait!"); }, "Wait!"},
         {[] { throw std::runtime_error("Ошибка"); }, "Ошибка."},

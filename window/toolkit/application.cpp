@@ -5,6 +5,7 @@
 #include <new>
 
 #include "filter/message_text.h"
+#include "filter/system_file.h"
 #include "window/toolkit/forms.h"
 
 TApplication* Application = nullptr;
@@ -31,6 +32,8 @@ class GuardedQApplication : public QApplication {
 
 TApplication::TApplication(int& argc, char** argv) {
   Application = this;
+  // A write the system would answer with a signal shows its error box instead.
+  linesieve::ReportWriteFailuresAsErrors();
   qt_ = new GuardedQApplication(argc, argv);
   QApplication::setApplicationName("linesieve");
   QGuiApplication::setDesktopFileName("linesieve");

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace linesieve {
+
+// Which file an open file is, to tell when two paths name one file.
+struct FileIdentity {
+  enum class Kind { kRegular, kPipe, kCharacterDevice, kOther };
+
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  Kind kind = Kind::kOther;
+
+  bool SameFileAs(const FileIdentity& other) const noexcept {
+    return volume == other.volume && index == other.index;
+  }
+};
+
+// The files a run already holds when it creates an output. An output may be
+// neither the input, of whatever kind, nor another output, except that both
+// outputs may be one character device (such as /dev/null), which keeps no
+// contents to mix up.
+struct HeldFiles {
+  const FileIdentity* input = nullptr;
+  std::span<const FileIdentity> outputs;
+};
+
+// One open file of the platform, owned. Every failure raises EInOutError
+// naming the file's path. While the file is open, others may read it but not
+// write it.
+class SystemFile {
+ public:
+  // Opens an existing file for reading.
+  static SystemFile OpenForReading(const std::string& path);
+
+  // Opens or creates a file for writing and empties it; a file that is in use
+  // (by another program, or one of `held`) is refused with a sharing
+  // violation before it is emptied. An output that nobody reads, such as a
+  // FIFO without a reader, fails at once instead of waiting.
+  static SystemFile CreateForWriting(const std::string& path, const HeldFiles& held);
+
+  SystemFile(SystemFile&& other) noexcept;
+  SystemFile& operator=(SystemFile&&) = delete;
+  SystemFile(const SystemFile&) = delete;
+  SystemFile& operator=(const SystemFile&) = delete;
+  ~SystemFile();  // releases the file quietly when Close() was not called
+
+  // Reads up to `size` bytes; 0 means the end of the input (for a pipe, also
+  // that its writing end has closed).
+  std::size_t ReadSome(char* buffer, std::size_t size);
+  // Writes all `size` bytes, however many calls it takes.
+  void WriteAll(const char* data, std::size_t size);
+  void Close();
+
+  const FileIdentity& Identity() const noexcept { return identity_; }
+  // The file's size when it was opened, or 0 where it has none (a pipe).
+  std::uint64_t SizeWhenOpened() const noexcept { return size_when_opened_; }
+
+ private:
+  SystemFile(std::intptr_t handle, std::string path) noexcept
+      : handle_(handle), path_(std::move(path)) {}
+  void ReadIdentity();
+
+  std::intptr_t handle_;  // a descriptor or a handle, as the platform has it
+  std::string path_;
+  FileIdentity identity_;
+  std::uint64_t size_when_opened_ = 0;
+};
+
+// Makes writes that the system would answer with a signal that ends the
+// program (past the file size limit, into a pipe nobody reads) fail with an
+// error instead. Called once at start-up by each program.
+void ReportWriteFailuresAsErrors();
+
+}  // namespace linesieve
