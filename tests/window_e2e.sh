@@ -6,7 +6,11 @@
 # Usage: window_e2e.sh PATH/TO/linesieve
 set -euo pipefail
 program=$1
+# xdotool matches the Cyrillic captions through the locale's encoding.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 work=$(mktemp -d)
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

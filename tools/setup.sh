@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# Installs what linesieve needs to build and test on Debian 12.
+# Installs what linesieve needs to build and run on Debian 12; with --tests,
+# also what its tests need.
+# Usage: tools/setup.sh [--tests]
 set -euo pipefail
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+cd "$(dirname "$0")"
 packages=(
   cmake g++ make pkg-config
-  googletest libgtest-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation
-  xvfb xdotool x11-utils
-  clang libclang-rt-14-dev
 )
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-    missing+=("$package")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+case "${1:-}" in
+  "") ;;
+  --tests)
+    packages+=(
+      googletest libgtest-dev
+      xvfb xdotool x11-utils
+      clang libclang-rt-14-dev
+    )
+    ;;
+  *)
+    echo "Usage: tools/setup.sh [--tests]" >&2
+    exit 2
+    ;;
+esac
+bash install-packages.sh "${packages[@]}"
