@@ -1,5 +1,6 @@
-// Makes the benchmark inputs: CR LF text of short lines in ASCII and Cyrillic
-// words with a fragment in about 1% of them, or a few very long lines.
+// Makes the benchmark inputs: text of short lines in ASCII and Cyrillic words,
+// a given share of them holding a fragment and a given share indented, with
+// CR LF or LF line ends; or a few very long lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,7 @@ const char* const kWords[] = {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_data short MIB FRAGMENT > file\n"
+               "usage: make_data short MIB FRAGMENT [crlf|lf] [MATCH%%] [INDENTED%%] > file\n"
                "       make_data long COUNT MIB > file\n");
   return 2;
 }
@@ -25,12 +26,15 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return Usage();
+  if (argc < 4 || argc > 7) return Usage();
   std::mt19937_64 random(20261218);
   std::string out;
   if (std::strcmp(argv[1], "short") == 0) {
     const std::size_t total = std::strtoull(argv[2], nullptr, 10) << 20;
     const std::string fragment = argv[3];
+    const bool lf_only = argc > 4 && std::strcmp(argv[4], "lf") == 0;
+    const int match_percent = argc > 5 ? std::atoi(argv[5]) : 1;
+    const int indented_percent = argc > 6 ? std::atoi(argv[6]) : 0;
     std::uniform_int_distribution<int> length(20, 200), word(0, std::size(kWords) - 1),
         percent(0, 99);
     std::size_t written = 0;
@@ -38,10 +42,12 @@ int main(int argc, char** argv) {
     while (written < total) {
       line.clear();
       const std::size_t target = length(random);
-      const bool with_fragment = percent(random) == 0;
+      const bool with_fragment = percent(random) < match_percent;
+      if (percent(random) < indented_percent) line += percent(random) % 2 ? "    " : "\t";
       std::size_t fragment_at = with_fragment ? target / 2 : std::string::npos;
-      while (line.size() < target) {
-        if (line.size() >= fragment_at) {
+      const std::size_t indent = line.size();
+      while (line.size() - indent < target) {
+        if (line.size() - indent >= fragment_at) {
           line += fragment;
           fragment_at = std::string::npos;
         } else {
@@ -49,8 +55,11 @@ int main(int argc, char** argv) {
         }
         line += ' ';
       }
-      line.back() = '\r';  // every line begins and ends with a non-blank
-      line += '\n';
+      line.back() = '\r';  // every line ends with a non-blank
+      if (lf_only)
+        line.back() = '\n';
+      else
+        line += '\n';
       std::fwrite(line.data(), 1, line.size(), stdout);
       written += line.size();
     }

@@ -1,48 +1,79 @@
 #!/usr/bin/env bash
 # Times linesieve-cli against the two-pass split with grep and against cp of
-# the same input, interleaved round by round, and prints medians and ratios.
-# Usage: bench/run.sh [ROUNDS]   (data goes to $BENCH_DATA, default bench/data)
+# the same input, interleaved round by round, on inputs of every kind it
+# makes itself: CR LF and LF lines, 1% and 50% of them holding the fragment,
+# indented lines, very long lines, on tmpfs and on a disk folder (with `sync`
+# before each timed command there). Prints, per input, the medians over the
+# rounds of each time and of each ratio, and the peak memory.
+# Usage: bench/run.sh [ROUNDS] [CASE...]
+#   BENCH_TMPFS: a folder on tmpfs (default /dev/shm/linesieve-bench)
+#   BENCH_DISK: a folder on a disk (default bench/data)
+#   BENCH_CLI: the program to time (default: a Release build in build-bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
-data=${BENCH_DATA:-bench/data}
+shift || true
+tmpfs=${BENCH_TMPFS:-/dev/shm/linesieve-bench}
+disk=${BENCH_DISK:-bench/data}
 fragment='иголка-7'
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLINESIEVE_WINDOW=OFF -DLINESIEVE_TESTS=OFF \
   -DLINESIEVE_BENCH=ON >/dev/null
 cmake --build build-bench -j >/dev/null
-cli=build-bench/linesieve-cli
-mkdir -p "$data"
-[ -s "$data/short.txt" ] || build-bench/bench/make_data short 512 "$fragment" >"$data/short.txt"
-[ -s "$data/long.txt" ] || build-bench/bench/make_data long 4 64 >"$data/long.txt"
+cli=${BENCH_CLI:-build-bench/linesieve-cli}
+make_data=build-bench/bench/make_data
+mkdir -p "$tmpfs" "$disk"
+
+# name, folder, how make_data makes it, fragment
+cases=(
+  "crlf-1%       $tmpfs short 256 $fragment crlf 1 0"
+  "lf-1%         $tmpfs short 256 $fragment lf 1 0"
+  "crlf-50%      $tmpfs short 256 $fragment crlf 50 0"
+  "lf-indented   $tmpfs short 256 $fragment lf 1 30"
+  "long-lines    $tmpfs long 4 64"
+  "disk-crlf-1%  $disk short 256 $fragment crlf 1 0"
+)
 
 # Wall seconds and peak resident KiB of one command.
-measure() { /usr/bin/time -f '%e %M' -o "$data/time.out" "$@" >/dev/null; cat "$data/time.out"; }
+measure() {
+  [ "$where" = "$disk" ] && sync
+  /usr/bin/time -f '%e %M' -o "$tmpfs/time.out" "$@" >/dev/null
+  cat "$tmpfs/time.out"
+}
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
-for input in short long; do
-  file="$data/$input.txt"
-  frag=$fragment; [ "$input" = long ] && frag=NEEDLE
-  : >"$data/cli.t"; : >"$data/grep.t"; : >"$data/cp.t"; : >"$data/cli.m"; : >"$data/grep.m"
-  for _ in $(seq "$rounds"); do
-    read -r t m < <(measure "$cli" "$frag" "$file"); echo "$t" >>"$data/cli.t"; echo "$m" >>"$data/cli.m"
-    read -r t m < <(measure sh -c 'LC_ALL=C grep -aF -- "$1" "$2" >"$2.grep-del"; LC_ALL=C grep -avF -- "$1" "$2" >"$2.grep-keep"' sh "$frag" "$file")
-    echo "$t" >>"$data/grep.t"; echo "$m" >>"$data/grep.m"
-    read -r t m < <(measure cp "$file" "$file.copy"); echo "$t" >>"$data/cp.t"
-  done
-  if cmp -s "$file\$del.txt" "$file.grep-del" && cmp -s "${file}edit.txt" "$file.grep-keep"; then
-    same="outputs equal grep's byte for byte"
+printf '%-13s %8s %8s %8s %8s %9s %10s %6s\n' input cli_s grep_s cp_s 'cli/cp' 'cli/grep' 'peak_KiB' same
+for entry in "${cases[@]}"; do
+  read -r name where kind a b c d e <<<"$entry"
+  if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qxF "$name"; then continue; fi
+  file="$where/$name.txt"
+  if [ "$kind" = long ]; then
+    frag=NEEDLE
+    [ -s "$file" ] || "$make_data" long "$a" "$b" >"$file"
   else
-    same="OUTPUTS DIFFER FROM GREP'S"
+    frag=$b
+    [ -s "$file" ] || "$make_data" short "$a" "$b" "$c" "$d" "$e" >"$file"
   fi
-  cli_t=$(median <"$data/cli.t"); grep_t=$(median <"$data/grep.t"); cp_t=$(median <"$data/cp.t")
-  cli_m=$(sort -n "$data/cli.m" | tail -1); grep_m=$(sort -n "$data/grep.m" | tail -1)
-  echo "$input.txt ($(du -m "$file" | cut -f1) MiB, $rounds rounds, medians):"
-  echo "  linesieve-cli ${cli_t}s, peak ${cli_m} KiB"
-  echo "  grep, two passes ${grep_t}s, peak ${grep_m} KiB"
-  echo "  cp ${cp_t}s"
-  awk -v a="$cli_t" -v g="$grep_t" -v c="$cp_t" \
-    'BEGIN {printf "  linesieve-cli / grep = %.2f, linesieve-cli / cp = %.2f, grep / cp = %.2f\n", a/g, a/c, g/c}'
-  echo "  $same"
-  rm -f "$file.copy" "$file.grep-del" "$file.grep-keep"
+  : >"$tmpfs/cli.t"; : >"$tmpfs/grep.t"; : >"$tmpfs/cp.t"; : >"$tmpfs/cli.m"
+  : >"$tmpfs/cli-cp.r"; : >"$tmpfs/cli-grep.r"
+  for _ in $(seq "$rounds"); do
+    read -r t_cli m < <(measure "$cli" -- "$frag" "$file")
+    read -r t_grep _ < <(measure sh -c 'LC_ALL=C grep -aF -- "$1" "$2" >"$2.grep-del"; LC_ALL=C grep -avF -- "$1" "$2" >"$2.grep-keep"' sh "$frag" "$file")
+    read -r t_cp _ < <(measure cp "$file" "$file.copy")
+    echo "$t_cli" >>"$tmpfs/cli.t"; echo "$m" >>"$tmpfs/cli.m"
+    echo "$t_grep" >>"$tmpfs/grep.t"; echo "$t_cp" >>"$tmpfs/cp.t"
+    awk -v a="$t_cli" -v c="$t_cp" 'BEGIN {print a / (c > 0 ? c : 0.005)}' >>"$tmpfs/cli-cp.r"
+    awk -v a="$t_cli" -v g="$t_grep" 'BEGIN {print a / (g > 0 ? g : 0.005)}' >>"$tmpfs/cli-grep.r"
+  done
+  # grep keeps line ends and blanks as they are: its outputs equal ours only
+  # on CR LF lines without indentation.
+  same=n/a
+  if [ "$kind" = long ] || [ "$c" = crlf ] && [ "${e:-0}" = 0 ]; then
+    same=no
+    cmp -s "$file\$del.txt" "$file.grep-del" && cmp -s "${file}edit.txt" "$file.grep-keep" && same=yes
+  fi
+  printf '%-13s %8s %8s %8s %8.2f %9.2f %10s %6s\n' "$name" "$(median <"$tmpfs/cli.t")" \
+    "$(median <"$tmpfs/grep.t")" "$(median <"$tmpfs/cp.t")" "$(median <"$tmpfs/cli-cp.r")" \
+    "$(median <"$tmpfs/cli-grep.r")" "$(sort -n "$tmpfs/cli.m" | tail -1)" "$same"
+  rm -f "$file.copy" "$file.grep-del" "$file.grep-keep" "${file}edit.txt" "$file\$del.txt"
 done

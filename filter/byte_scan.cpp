@@ -2,15 +2,20 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
 #include "vector_scan.h"
-#endif
+
+// The AVX2 unit cannot include byte_scan.h; its copy of the end mark must agree.
+static_assert(linesieve::kEndMarkByte == static_cast<unsigned char>(linesieve::kEndMark));
 
 namespace linesieve {
 
 #if defined(LINESIEVE_AVX2_SCAN)
 // Built for AVX2 in byte_scan_avx2.cpp.
-std::size_t VerbatimLinesLengthAvx2(const char* text, std::size_t size);
+std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
+                               const FragmentEnds* ends, std::uint32_t* events,
+                               std::size_t* scanned, bool* bare_lf_seen);
+unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
+                                           unsigned char* out);
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,
                              std::size_t length);
 #endif
@@ -38,15 +43,24 @@ bool SetWideScanEnabled(bool enabled) {
   return wide_scan;
 }
 
-std::size_t VerbatimLinesLength(const char* text, std::size_t size) {
+std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
+                           const FragmentEnds* ends, std::uint32_t* events, std::size_t* scanned,
+                           bool* bare_lf_seen) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(p);
 #if defined(LINESIEVE_AVX2_SCAN)
-  if (HasAvx2()) return VerbatimLinesLengthAvx2(text, size);
+  if (HasAvx2())
+    return FindLineEventsAvx2(bytes, size, end - p, ends, events, scanned, bare_lf_seen);
 #endif
-#if defined(__SSE2__)
-  return VerbatimLinesLengthWith<Sse2>(reinterpret_cast<const unsigned char*>(text), size);
-#else
-  return 0;  // no fast path here: every line takes the reader's line by line path
+  return FindLineEventsIn<Sse2>(bytes, size, end - p, ends, events, scanned, bare_lf_seen);
+}
+
+char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(p);
+  auto* to = reinterpret_cast<unsigned char*>(out);
+#if defined(LINESIEVE_AVX2_SCAN)
+  if (HasAvx2()) return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(bytes, size, to));
 #endif
+  return reinterpret_cast<char*>(CopyEndingLinesWithCrLfWith<Sse2>(bytes, size, to));
 }
 
 std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle) {

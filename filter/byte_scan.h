@@ -1,7 +1,12 @@
 #pragma once
 
+#include <string.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "filter/fragment_ends.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -60,13 +65,39 @@ inline const char* SkipBlankBytes(const char* p, const char* end) {
   return end;
 }
 
-// The length of the longest run of whole lines at the start of [p, p + size)
-// that the reader would deliver unchanged, each followed by CR LF: every line
-// begins with a byte above 0x20 and holds no CR, LF or end mark, and a line
-// that begins with a blank ends the run. Zero when p[0] is a blank.
-std::size_t VerbatimLinesLength(const char* p, std::size_t size);
+// The last byte equal to `byte` in [p, end), or nullptr.
+inline const char* FindLastByte(const char* p, const char* end, char byte) {
+#if defined(__GLIBC__)
+  return static_cast<const char*>(::memrchr(p, byte, end - p));
+#endif
+  while (end != p) {
+    if (*--end == byte) return end;
+  }
+  return nullptr;
+}
 
-// Whether the two scans above may use 32-byte vectors where the processor has
+// The places in [p, p + size) where whole lines written with CR LF would
+// be more than their own bytes with a CR before a lone LF, or where the
+// fragment may begin (when `ends` is not null): an end mark, a CR that does
+// not start CR LF, an LF followed by a blank (0x00-0x20) or by `end`. Each is a property of
+// the bytes around it alone, so they can be found ahead of their use.
+// Writes their offsets from p to `events`, which has room for
+// size + kLineEventSlack, and answers how many; `*scanned` (at least size)
+// tells how far it looked, and `*bare_lf_seen` whether an LF without its CR
+// stands there. Reads p[-1] and bytes up to `end`.
+inline constexpr std::size_t kLineEventSlack = 64;
+std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
+                           const FragmentEnds* ends, std::uint32_t* events, std::size_t* scanned,
+                           bool* bare_lf_seen);
+
+// Copies whole lines [p, p + size), each ended by LF or CR LF, to `out`,
+// each ended by CR LF, and answers the end of what it wrote. p[0] is not an
+// LF. `out` has room for the copy and kCopySlack bytes more, which it may
+// write.
+inline constexpr std::size_t kCopySlack = 32;
+char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out);
+
+// Whether the scans below and FindLineEvents() may use 32-byte vectors where the processor has
 // them (the default); answers whether they now do. For tests, so that the
 // 16-byte kernels are checked on such processors too.
 bool SetWideScanEnabled(bool enabled);

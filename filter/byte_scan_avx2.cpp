@@ -4,8 +4,15 @@
 
 namespace linesieve {
 
-std::size_t VerbatimLinesLengthAvx2(const char* text, std::size_t size) {
-  return VerbatimLinesLengthWith<Avx2>(reinterpret_cast<const unsigned char*>(text), size);
+std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
+                               const FragmentEnds* ends, std::uint32_t* events,
+                               std::size_t* scanned, bool* bare_lf_seen) {
+  return FindLineEventsIn<Avx2>(p, size, avail, ends, events, scanned, bare_lf_seen);
+}
+
+unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
+                                           unsigned char* out) {
+  return CopyEndingLinesWithCrLfWith<Avx2>(p, size, out);
 }
 
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,

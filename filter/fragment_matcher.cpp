@@ -8,7 +8,12 @@ namespace linesieve {
 
 FragmentMatcher::FragmentMatcher(std::string_view fragment)
     : fragment_(fragment),
-      can_occur_(!fragment.empty() && fragment.find_first_of("\r\n\x1a") == npos) {}
+      can_occur_(!fragment.empty() && fragment.find_first_of("\r\n\x1a") == npos) {
+  if (can_occur_) {
+    ends_ = {static_cast<unsigned char>(fragment.front()),
+             static_cast<unsigned char>(fragment.back()), fragment.size()};
+  }
+}
 
 std::size_t FragmentMatcher::Find(std::string_view text) const {
   const std::size_t size = fragment_.size();

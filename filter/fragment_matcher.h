@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "fragment_ends.h"
 
 namespace linesieve {
 
@@ -21,9 +24,22 @@ class FragmentMatcher {
 
   bool OccursIn(std::string_view line) const { return Find(line) != npos; }
 
+  std::size_t Length() const { return fragment_.size(); }
+
+  // Whether the fragment begins at `at` and ends by `end`.
+  bool BeginsAt(const char* at, const char* end) const {
+    return can_occur_ && static_cast<std::size_t>(end - at) >= fragment_.size() &&
+           std::memcmp(at, fragment_.data(), fragment_.size()) == 0;
+  }
+
+  // What a scan looks for to find the fragment's places; null when it can
+  // occur nowhere.
+  const FragmentEnds* Ends() const { return can_occur_ ? &ends_ : nullptr; }
+
  private:
   std::string fragment_;
   bool can_occur_;
+  FragmentEnds ends_{};
 };
 
 }  // namespace linesieve

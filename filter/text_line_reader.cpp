@@ -46,13 +46,21 @@ bool TextLineReader::SkipBlanks() {
   }
 }
 
-std::string_view TextLineReader::ReadLineText() {
+std::string_view TextLineReader::ReadLineText(const FragmentMatcher* matcher, bool* occurs) {
   // The line is gathered in place from pos_: `kept` bytes of text so far, and
   // the bytes from `scanned` on are still to be looked at. Dropped CRs open a
   // gap between the two. Both are offsets from pos_, since Fill() may move
-  // the unread bytes.
+  // the unread bytes. The fragment is known not to begin before `searched`.
   std::size_t kept = 0;
   std::size_t scanned = 0;
+  std::size_t searched = 0;
+  const auto search = [&](const char* text, std::size_t size) {
+    if (matcher == nullptr || *occurs) return;
+    *occurs = matcher->OccursIn(std::string_view(text + searched, size - searched));
+    const std::size_t overlap = matcher->Length() - 1;  // an occurrence may straddle
+    searched = std::max(searched, size > overlap ? size - overlap : 0);
+  };
+  if (occurs != nullptr) *occurs = false;
   for (;;) {
     char* const line = buffer_.get() + pos_;
     const char* const data_end = buffer_.get() + end_;
@@ -62,10 +70,12 @@ std::string_view TextLineReader::ReadLineText() {
     scanned = stop - line;
     if (stop == data_end || (*stop == '\r' && stop + 1 == data_end)) {
       // The line, or what follows its CR, is not in the buffer yet.
+      search(line, kept);
       if (Fill()) continue;
       // At the end of the file; a CR there is dropped.
       const char* const text = buffer_.get() + pos_;
       pos_ += scanned;
+      search(text, kept);
       return std::string_view(text, kept);
     }
     if (*stop == '\r' && stop[1] != '\n') {
@@ -78,9 +88,11 @@ std::string_view TextLineReader::ReadLineText() {
       // the buffer.
       line_before_mark_.assign(line, kept);
       pos_ += scanned + 1;
+      search(line_before_mark_.data(), kept);
       return line_before_mark_;
     }
     pos_ += scanned;  // CR LF or LF stays unread for SkipLineEnd()
+    search(line, kept);
     return std::string_view(line, kept);
   }
 }
@@ -98,11 +110,10 @@ void TextLineReader::SkipLineEnd() {
   }
 }
 
-std::string_view TextLineReader::TakeVerbatimLines() {
+std::string_view TextLineReader::BufferedLines() const {
   const char* const lines = buffer_.get() + pos_;
-  const std::size_t length = VerbatimLinesLength(lines, end_ - pos_);
-  pos_ += length;
-  return std::string_view(lines, length);
+  const char* const last_lf = FindLastByte(lines, buffer_.get() + end_, '\n');
+  return last_lf == nullptr ? std::string_view() : std::string_view(lines, last_lf + 1 - lines);
 }
 
 }  // namespace linesieve

@@ -6,6 +6,7 @@
 
 #include "block_size.h"
 #include "byte_buffer.h"
+#include "fragment_matcher.h"
 #include "system_file.h"
 
 namespace linesieve {
@@ -17,6 +18,14 @@ namespace linesieve {
 // The file is read front to back in blocks of `block_size` bytes into one
 // buffer that always holds the current line whole; it grows only for a line
 // longer than itself, so memory is one line plus a block.
+//
+// The buffer: bytes [0, pos_) are consumed, [pos_, end_) read and not yet
+// consumed, [end_, capacity_) free; pos_ <= end_ <= capacity_ always. Fill()
+// moves [pos_, end_) to the front before it reads more, so the view that
+// ReadLineText() returns stays valid across SkipLineEnd(): the line end after
+// it is already in the buffer and SkipLineEnd() does not fill, or the file
+// has ended and there is nothing to fill, or the line was cut at an end mark
+// and copied out.
 class TextLineReader {
  public:
   explicit TextLineReader(const std::string& path, std::size_t block_size = kDefaultBlockSize);
@@ -26,19 +35,27 @@ class TextLineReader {
 
   // The rest of the current line, without its line end; stops before CR LF or
   // LF, at the end of the file, or after an end mark. The view stays valid
-  // until the next SkipBlanks(), ReadLineText() or TakeVerbatimLines().
-  std::string_view ReadLineText();
+  // until the next SkipBlanks(), ReadLineText() or Consume().
+  std::string_view ReadLineText() { return ReadLineText(nullptr, nullptr); }
+
+  // The same, and whether the fragment of `matcher` occurs in the line. A
+  // long line is searched a part at a time, each part before the next block
+  // is read and while it is still in the cache, so that the line is not read
+  // from memory once more for the search.
+  std::string_view ReadLineText(const FragmentMatcher& matcher, bool& occurs) {
+    return ReadLineText(&matcher, &occurs);
+  }
 
   // Consumes the rest of the current physical line and its LF; stops before
   // an end mark.
   void SkipLineEnd();
 
-  // Takes, at once, the whole lines from the read position that the three
-  // calls above would deliver unchanged, each with its CR LF; empty when the
-  // next line is not such a line or not yet in the buffer. This lets a caller
-  // handle many plain lines as one run of bytes. The view stays valid until
-  // the next SkipBlanks(), ReadLineText() or TakeVerbatimLines().
-  std::string_view TakeVerbatimLines();
+  // The whole lines from the read position that are in the buffer now, up
+  // to and with the last LF in it; empty when it holds no LF. For a caller
+  // that handles many lines at once and then tells how many bytes it
+  // consumed. The view stays valid until the next call that reads.
+  std::string_view BufferedLines() const;
+  void Consume(std::size_t size) { pos_ += size; }
 
   void Close() { file_.Close(); }
 
@@ -48,6 +65,7 @@ class TextLineReader {
   // Reads another block after the unread bytes, which may move; false at the
   // end of the file.
   bool Fill();
+  std::string_view ReadLineText(const FragmentMatcher* matcher, bool* occurs);
 
   SystemFile file_;
   std::size_t block_size_;

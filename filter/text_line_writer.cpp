@@ -2,13 +2,48 @@
 
 #include <algorithm>
 
+#include "byte_scan.h"
+
 namespace linesieve {
 
 TextLineWriter::TextLineWriter(const std::string& path, const HeldFiles& held,
                                std::size_t block_size)
     : file_(SystemFile::CreateForWriting(path, held)),
       capacity_(std::max<std::size_t>(block_size, 1)),
-      buffer_(new char[capacity_]) {}
+      buffer_(new char[capacity_ + kCopySlack]) {}
+
+void TextLineWriter::Flush() {
+  const std::size_t pending = used_;
+  used_ = 0;
+  file_.WriteAll(buffer_.get(), pending);
+}
+
+void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines) {
+  while (!lines.empty()) {
+    // Each byte may become two: take the whole lines that fit even so.
+    std::size_t room = (capacity_ - used_) / 2;
+    if (room < lines.size() && room < capacity_ / 4) {
+      Flush();
+      room = capacity_ / 2;
+    }
+    std::size_t piece = lines.size();
+    if (piece > room) {
+      const char* const last_lf = FindLastByte(lines.data(), lines.data() + room, '\n');
+      if (last_lf == nullptr) {
+        // A line longer than half a block goes alone.
+        const std::size_t lf = lines.find('\n');
+        std::string_view line = lines.substr(0, lf);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        WriteLineCrLf(line);
+        lines.remove_prefix(lf + 1);
+        continue;
+      }
+      piece = last_lf + 1 - lines.data();
+    }
+    used_ = CopyEndingLinesWithCrLf(lines.data(), piece, buffer_.get() + used_) - buffer_.get();
+    lines.remove_prefix(piece);
+  }
+}
 
 void TextLineWriter::Append(const char* data, std::size_t size) {
   const std::size_t room = capacity_ - used_;
@@ -30,11 +65,7 @@ void TextLineWriter::Append(const char* data, std::size_t size) {
 }
 
 void TextLineWriter::Close() {
-  if (used_ > 0) {
-    const std::size_t pending = used_;
-    used_ = 0;
-    file_.WriteAll(buffer_.get(), pending);
-  }
+  if (used_ > 0) Flush();
   file_.Close();
 }
 

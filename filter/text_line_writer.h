@@ -38,6 +38,10 @@ class TextLineWriter {
   // Writes bytes that already form whole lines with their CR LF.
   void WriteLines(std::string_view lines) { Append(lines.data(), lines.size()); }
 
+  // Writes whole lines, each ended by LF or CR LF (and holding no other CR),
+  // each ended by CR LF. The first byte is not an LF.
+  void WriteLinesEndingCrLf(std::string_view lines);
+
   // Writes out the pending bytes and releases the file.
   void Close();
 
@@ -45,6 +49,7 @@ class TextLineWriter {
 
  private:
   void Append(const char* data, std::size_t size);
+  void Flush();
 
   SystemFile file_;
   std::size_t capacity_;

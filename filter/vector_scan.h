@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filter/fragment_ends.h"
+
 namespace linesieve {
 namespace {
 
@@ -22,6 +24,9 @@ struct Sse2 {
   static constexpr std::size_t kWidth = 16;
   static Vector Load(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static void Store(unsigned char* p, Vector v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
   }
   static Vector Splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
   static Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
@@ -39,6 +44,9 @@ struct Avx2 {
   static Vector Load(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
+  static void Store(unsigned char* p, Vector v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+  }
   static Vector Splat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
   static Vector Equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
@@ -51,56 +59,132 @@ struct Avx2 {
 };
 #endif
 
-enum class Stop { kNone, kBeforeLine, kAfterLineEnd };
-
-// Whether the byte at i ends a run of verbatim lines: an end mark, a CR that
-// does not start CR LF, or an LF without its CR cut the run before their
-// line; an LF followed by a blank ends it after that LF.
-Stop StopAt(const unsigned char* p, std::size_t i, std::size_t size) {
+// Whether the byte at i is an event of FindLineEvents(), looked at alone.
+inline bool LineEventAt(const unsigned char* p, std::size_t i, std::size_t size,
+                        const FragmentEnds* ends) {
   switch (p[i]) {
     case kEndMarkByte:
-      return Stop::kBeforeLine;
+      return true;
     case '\r':
-      return i + 1 < size && p[i + 1] == '\n' ? Stop::kNone : Stop::kBeforeLine;
+      return i + 1 == size || p[i + 1] != '\n';
     case '\n':
-      if (i == 0 || p[i - 1] != '\r') return Stop::kBeforeLine;
-      return i + 1 < size && p[i + 1] <= 0x20 ? Stop::kAfterLineEnd : Stop::kNone;
+      return i + 1 == size || p[i + 1] <= 0x20;
     default:
-      return Stop::kNone;
+      return ends != nullptr && p[i] == ends->first && i + ends->length <= size &&
+             p[i + ends->length - 1] == ends->last;
   }
 }
 
-template <class V>
-std::size_t VerbatimLinesLengthWith(const unsigned char* p, std::size_t size) {
-  if (size == 0 || p[0] <= 0x20) return 0;
-  std::size_t i = 1;
-  const auto end_mark = V::Splat(kEndMarkByte), cr = V::Splat('\r'), lf = V::Splat('\n'),
-             space = V::Splat(0x20), all = V::Equal(cr, cr);
-  // A chunk at a time, each byte looked at with its neighbours on both sides.
-  for (; i + V::kWidth + 1 <= size; i += V::kWidth) {
-    const auto cur = V::Load(p + i);
-    const auto is_cr = V::Equal(cur, cr), is_lf = V::Equal(cur, lf);
-    const auto is_mark = V::Equal(cur, end_mark);
-    // Most chunks hold no CR, LF or end mark: they need no closer look.
-    if (V::Mask(V::Or(V::Or(is_cr, is_lf), is_mark)) == 0) continue;
-    const auto prev = V::Load(p + i - 1), next = V::Load(p + i + 1);
-    const auto lone_cr = V::AndNot(V::Equal(next, lf), is_cr);
-    const auto odd_lf = V::And(
-        is_lf, V::Or(V::AndNot(V::Equal(prev, cr), all), V::Equal(V::Min(next, space), next)));
-    if (const std::uint32_t mask = V::Mask(V::Or(V::Or(is_mark, lone_cr), odd_lf))) {
-      i += __builtin_ctz(mask);  // the scalar loop below tells what stops here
-      break;
+// The events among the kWidth bytes at p, as a bit mask: each byte looked at
+// with the one after it and with the byte where the fragment would end. LFs
+// without their CR are gathered in `bare_lf`.
+template <class V, bool kWithFragment>
+std::uint32_t LineEventMask(const unsigned char* p, std::size_t last_offset,
+                            const typename V::Vector (&splats)[6], typename V::Vector& bare_lf) {
+  const auto cur = V::Load(p), next = V::Load(p + 1);
+  const auto& [end_mark, cr, lf, space, first, last] = splats;
+  const auto is_lf = V::Equal(cur, lf);
+  bare_lf = V::Or(bare_lf, V::AndNot(V::Equal(V::Load(p - 1), cr), is_lf));
+  const auto lone_cr = V::AndNot(V::Equal(next, lf), V::Equal(cur, cr));
+  const auto lf_before_blank = V::And(is_lf, V::Equal(V::Min(next, space), next));
+  auto found = V::Or(V::Or(V::Equal(cur, end_mark), lone_cr), lf_before_blank);
+  if constexpr (kWithFragment) {
+    found = V::Or(found, V::And(V::Equal(cur, first), V::Equal(V::Load(p + last_offset), last)));
+  }
+  return V::Mask(found);
+}
+
+// FindLineEvents() 64 bytes at a time. Every step is the same whatever mix
+// of CR LF and LF the text has, and its one branch is taken only at an event.
+template <class V, bool kWithFragment>
+std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::size_t avail,
+                               const FragmentEnds* ends, std::uint32_t* events,
+                               std::size_t* scanned, bool* bare_lf_seen) {
+  static_assert(64 % V::kWidth == 0);
+  std::size_t i = 0, count = 0;
+  const std::size_t last_offset = kWithFragment ? ends->length - 1 : 0;
+  const std::size_t reach = last_offset > 1 ? last_offset : 1;  // read beyond the 64 bytes
+  const typename V::Vector splats[6] = {V::Splat(kEndMarkByte),
+                                        V::Splat('\r'),
+                                        V::Splat('\n'),
+                                        V::Splat(0x20),
+                                        V::Splat(kWithFragment ? ends->first : 0),
+                                        V::Splat(kWithFragment ? ends->last : 0)};
+  auto bare_lf = V::Splat(0);
+  for (; i < size && i + 64 + reach <= avail; i += 64) {
+    std::uint64_t mask = 0;
+    for (std::size_t k = 0; k < 64; k += V::kWidth) {
+      mask |=
+          std::uint64_t{LineEventMask<V, kWithFragment>(p + i + k, last_offset, splats, bare_lf)}
+          << k;
+    }
+    for (; mask != 0; mask &= mask - 1) {
+      events[count++] = static_cast<std::uint32_t>(i + __builtin_ctzll(mask));
     }
   }
-  Stop stop = Stop::kNone;
+  bool bare = V::Mask(bare_lf) != 0;
   for (; i < size; ++i) {
-    stop = StopAt(p, i, size);
-    if (stop != Stop::kNone) break;
+    if (LineEventAt(p, i, avail, kWithFragment ? ends : nullptr)) {
+      events[count++] = static_cast<std::uint32_t>(i);
+    }
+    bare |= p[i] == '\n' && p[i - 1] != '\r';
   }
-  if (stop == Stop::kAfterLineEnd) return i + 1;
-  const std::size_t limit = stop == Stop::kNone ? size : i;
-  const void* last_lf = ::memrchr(p, '\n', limit);
-  return last_lf ? static_cast<const unsigned char*>(last_lf) - p + 1 : 0;
+  *scanned = i;
+  *bare_lf_seen = bare;
+  return count;
+}
+
+// Copies [p, p + size) to `out` with a CR put before every LF that has
+// none, and answers the end of what it wrote. p[0] is not an LF. Writes up
+// to kWidth - 1 bytes beyond the end of the copy.
+template <class V>
+unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t size,
+                                           unsigned char* out) {
+  if (size == 0) return out;
+  *out++ = p[0];
+  std::size_t i = 1;
+  const auto cr = V::Splat('\r'), lf = V::Splat('\n');
+  while (i + V::kWidth <= size) {
+    const auto cur = V::Load(p + i);
+    V::Store(out, cur);
+    const std::uint32_t bare_lf =
+        V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), V::Equal(cur, lf)));
+    if (bare_lf == 0) {
+      i += V::kWidth;
+      out += V::kWidth;
+      continue;
+    }
+    // The bytes before the LF are in place; the CR goes before it, and the
+    // next step begins at the LF.
+    const unsigned at = __builtin_ctz(bare_lf);
+    out[at] = '\r';
+    out += at + 1;
+    i += at;
+    *out++ = '\n';
+    ++i;
+  }
+  // The last bytes: most often the end of a line and its LF.
+  while (i < size) {
+    const void* const lf = ::memchr(p + i, '\n', size - i);
+    const std::size_t n = (lf ? static_cast<const unsigned char*>(lf) - p : size) - i;
+    ::memcpy(out, p + i, n);
+    out += n;
+    i += n;
+    if (lf == nullptr) break;
+    if (p[i - 1] != '\r') *out++ = '\r';
+    *out++ = '\n';
+    ++i;
+  }
+  return out;
+}
+
+template <class V>
+std::size_t FindLineEventsIn(const unsigned char* p, std::size_t size, std::size_t avail,
+                             const FragmentEnds* ends, std::uint32_t* events, std::size_t* scanned,
+                             bool* bare_lf_seen) {
+  return ends != nullptr
+             ? FindLineEventsWith<V, true>(p, size, avail, ends, events, scanned, bare_lf_seen)
+             : FindLineEventsWith<V, false>(p, size, avail, ends, events, scanned, bare_lf_seen);
 }
 
 // Where the needle (two bytes or more, no longer than the text) first begins.

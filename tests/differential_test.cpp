@@ -50,6 +50,33 @@ std::string RandomInput(std::mt19937& random) {
   return input;
 }
 
+// Text as files hold it, for the paths that split many lines at once: lines
+// of words with CR LF, LF or both, some indented, some blank, a long one now
+// and then, and rarely a lone CR or an end mark.
+std::string TextLikeInput(std::mt19937& random) {
+  static const char* const words[] = {"alpha", "beta", "ab", "x", "\xD0\xB6\xD0\xB0", "7", "a-b"};
+  const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+  const int line_ends = random() % 3;  // CR LF, LF, or either
+  const int count = std::uniform_int_distribution<int>(0, 300)(random);
+  std::string input;
+  for (int i = 0; i < count; ++i) {
+    if (chance(20)) input += chance(50) ? "  " : "\t ";
+    if (chance(1)) input += std::string(std::uniform_int_distribution<int>(300, 3000)(random), 'L');
+    const int length = random() % 8;
+    for (int w = 0; w < length; ++w) {
+      if (w > 0) input += ' ';
+      input += words[random() % std::size(words)];
+    }
+    if (chance(1)) input += '\r';
+    if (chance(1) && chance(30)) input += '\x1A';
+    const bool crlf = line_ends == 0 || (line_ends == 2 && chance(50));
+    input += crlf ? "\r\n" : "\n";
+    if (chance(5)) input += crlf ? "\r\n" : "\n";  // a blank line
+  }
+  if (chance(30) && !input.empty()) input.pop_back();  // no line end at the end
+  return input;
+}
+
 std::string FragmentFrom(const std::string& input, std::mt19937& random) {
   switch (random() % 6) {
     case 0:
@@ -66,12 +93,13 @@ std::string FragmentFrom(const std::string& input, std::mt19937& random) {
 
 class DifferentialTest : public ::testing::TestWithParam<std::size_t> {};
 
-void CompareWithTheReference(std::size_t block_size) {
+void CompareWithTheReference(std::size_t block_size, std::string (*make_input)(std::mt19937&),
+                             int rounds) {
   std::mt19937 random(20261218);
   TempDir dir;
   const std::string path = dir / "in";
-  for (int round = 0; round < 1500; ++round) {
-    const std::string input = RandomInput(random);
+  for (int round = 0; round < rounds; ++round) {
+    const std::string input = make_input(random);
     const std::string fragment = FragmentFrom(input, random);
     const auto context = [&] {
       return "round " + std::to_string(round) + "\ninput: " + Escaped(input) +
@@ -87,19 +115,24 @@ void CompareWithTheReference(std::size_t block_size) {
 }
 
 TEST_P(DifferentialTest, ReaderAndRunAgreeWithTheReference) {
-  CompareWithTheReference(GetParam());
+  CompareWithTheReference(GetParam(), RandomInput, 1500);
+}
+
+TEST_P(DifferentialTest, RunAgreesOnTextLikeInputs) {
+  CompareWithTheReference(GetParam(), TextLikeInput, 600);
 }
 
 // The same with the scans held to 16 bytes at a time, where they would use 32.
 TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   if (!SetWideScanEnabled(true)) GTEST_SKIP() << "the processor has no wider scans";
   SetWideScanEnabled(false);
-  CompareWithTheReference(GetParam());
+  CompareWithTheReference(GetParam(), RandomInput, 1500);
+  CompareWithTheReference(GetParam(), TextLikeInput, 600);
   SetWideScanEnabled(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, DifferentialTest,
-                         ::testing::Values(1, 2, 127, 128, 129, 4096, kDefaultBlockSize),
+                         ::testing::Values(1, 2, 3, 127, 128, 129, 4096, kDefaultBlockSize),
                          [](const auto& info) { return "block" + std::to_string(info.param); });
 
 }  // namespace

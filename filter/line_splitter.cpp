@@ -1,0 +1,107 @@
+#include "line_splitter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "byte_scan.h"
+
+namespace linesieve {
+namespace {
+
+bool IsBlank(char byte) {
+  return static_cast<unsigned char>(byte) <= 0x20;
+}
+
+// The start of the line that holds `at`: after the last LF before it, and
+// not before `known`, a line start already known.
+const char* LineStart(const char* known, const char* at) {
+  const char* const lf = FindLastByte(known, at, '\n');
+  return lf == nullptr ? known : lf + 1;
+}
+
+}  // namespace
+
+void LineSplitter::Events::Start(const char* begin, const char* end, const FragmentEnds* ends) {
+  end_ = end;
+  ends_ = ends;
+  base_ = scanned_ = begin + 1;  // the scan looks one byte back
+  count_ = next_ = 0;
+  bare_lf_seen_ = true;
+}
+
+const char* LineSplitter::Events::NextFrom(const char* from) {
+  for (;;) {
+    for (; next_ < count_; ++next_) {
+      const char* const event = base_ + offsets_[next_];
+      if (event >= from) return event;
+    }
+    if (scanned_ >= end_) return end_;
+    base_ = std::max(from, scanned_);
+    std::size_t scanned = 0;
+    count_ = FindLineEvents(base_, std::min<std::size_t>(kSpan, end_ - base_), end_, ends_,
+                            offsets_, &scanned, &bare_lf_seen_);
+    next_ = 0;
+    scanned_ = base_ + scanned;
+  }
+}
+
+std::size_t LineSplitter::Split(std::string_view lines) {
+  const char* const begin = lines.data();
+  const char* const end = begin + lines.size();
+  const FragmentEnds* const ends = matcher_.Ends();
+  const char* out = begin;   // bytes before it have been written
+  const char* line = begin;  // a line start at or before the current line's
+  const auto keep_up_to = [&](const char* to) {
+    const std::string_view lines(out, to - out);
+    if (events_.NoBareLfIn(out, to)) {
+      keep_.WriteLines(lines);  // CR LF lines: their own bytes
+    } else {
+      keep_.WriteLinesEndingCrLf(lines);
+    }
+    out = to;
+  };
+
+  events_.Start(begin, end, ends);
+  const char* event = matcher_.BeginsAt(begin, end) ? begin : events_.NextFrom(begin + 1);
+  for (;;) {
+    const char* line_end;  // the LF of a line that has been written
+    switch (*event) {
+      case '\n':  // followed by a blank, or the last
+        keep_up_to(event + 1);
+        line_end = event;
+        break;
+      case '\r':
+      case kEndMark:
+        // A lone CR or an end mark: the reader's rules make this line's text.
+        keep_up_to(LineStart(line, event));
+        return out - begin;
+      default: {
+        if (!matcher_.BeginsAt(event, end)) {
+          event = events_.NextFrom(event + 1);
+          continue;
+        }
+        line = LineStart(line, event);
+        // The rest of the line: its end, or a lone CR or end mark that makes
+        // it a line for the reader.
+        line_end = FindFirstOf(event, end, '\n', '\r', kEndMark);
+        if (*line_end == '\r' && line_end[1] == '\n') ++line_end;
+        keep_up_to(line);
+        if (*line_end != '\n') return out - begin;
+        removal_.WriteLineCrLf(std::string_view(line, line_end - (line_end[-1] == '\r') - line));
+        out = line_end + 1;
+        break;
+      }
+    }
+    // After a line end: blanks and blank lines before the next line go.
+    line = line_end + 1;
+    if (line == end) return lines.size();
+    if (IsBlank(*line)) {
+      line = SkipBlankBytes(line, end);
+      out = line;
+      if (line == end || *line == kEndMark) return out - begin;
+    }
+    event = events_.NextFrom(line);
+  }
+}
+
+}  // namespace linesieve
