@@ -1,11 +1,19 @@
 // linesieve-cli: the line filter for scripts.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cli/command_line.h"
+#include "cli/progress_display.h"
 #include "filter/in_out_error.h"
 #include "filter/line_filter.h"
 #include "filter/message_text.h"
@@ -17,80 +25,152 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: linesieve-cli [--] FRAGMENT FILE...\n"
-    "Writes the lines of each FILE that contain FRAGMENT to FILE$del.txt and\n"
-    "all other lines to FILEedit.txt. Leading blanks and blank lines are\n"
-    "dropped and every line is ended by CR LF; FILE itself is not changed.\n"
-    "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 when every FILE was split, 1 when any failed, 2 for a usage error.\n";
+using linesieve::cli::CommandLine;
 
-int UsageError(const char* problem) {
-  std::fprintf(stderr, "linesieve-cli: %s\n%s", problem, kUsage);
+constexpr char kHelp[] =
+    "Usage: linesieve-cli [OPTION]... FRAGMENT FILE...\n"
+    "  or:  linesieve-cli [OPTION]... -e FRAGMENT... [-f FRAGMENTS]... FILE...\n"
+    "Writes the lines of each FILE that contain a FRAGMENT to FILE$del.txt and\n"
+    "all other lines to FILEedit.txt, beside FILE; both are replaced without\n"
+    "asking. Leading blanks and blank lines are dropped and every line is\n"
+    "ended by CR LF; FILE itself is not changed. Fragments are matched byte for\n"
+    "byte, case and all. In a shell, quote the removal file's name: 'FILE$del.txt'.\n"
+    "\n"
+    "  -e FRAGMENT  remove the lines that contain FRAGMENT; may be given more than\n"
+    "               once, and a line that contains any of them is removed\n"
+    "  -f FILE      take fragments from FILE, one a line (a CR before the line's\n"
+    "               LF is not part of it; empty lines are ignored)\n"
+    "  --progress   show how far each FILE has got, when stderr is a terminal\n"
+    "  --summary    after each FILE, print how many lines went to each output\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Without -e or -f the first operand is the fragment; one that begins with '-'\n"
+    "goes after \"--\".\n"
+    "\n"
+    "Exit status: 0 when every FILE was split, 1 when any failed (with a message\n"
+    "for each on stderr), 2 for a usage error or a fragment file that cannot be read.\n";
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr,
+               "linesieve-cli: %s\n"
+               "Try 'linesieve-cli --help' for more information.\n",
+               problem.c_str());
   return 2;
 }
 
-void ReportFailure(const std::string& file, std::string_view message) {
-  std::fprintf(stderr, "linesieve-cli: %s: %s\n", file.c_str(),
-               linesieve::WithFullStop(message).c_str());
+// Standard output, once written, must have reached its file or pipe.
+bool StandardOutputFlushed() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  std::fprintf(stderr, "linesieve-cli: write error: %s\n", std::strerror(errno));
+  return false;
+}
+
+int PrintAndExit(const char* text) {
+  std::fputs(text, stdout);
+  return StandardOutputFlushed() ? 0 : 2;
 }
 
 // Names the file whose operation failed, and adds the system's own words
 // where the table's text does not already say them.
-void ReportFailure(const char* input, const linesieve::EInOutError& error) {
+void ReportFailure(const std::string& input, const linesieve::EInOutError& error) {
   const std::string file = error.Path().empty() ? input : error.Path();
   const std::string message = error.what();
   if (error.Detail().empty() || error.Detail() == message) {
-    ReportFailure(file, message);
+    std::fprintf(stderr, "linesieve-cli: %s: %s\n", file.c_str(),
+                 linesieve::WithFullStop(message).c_str());
   } else {
     std::fprintf(stderr, "linesieve-cli: %s: %s (%s).\n", file.c_str(), message.c_str(),
                  error.Detail().c_str());
   }
 }
 
+void ReportFailure(const std::string& input, std::string_view message) {
+  std::fprintf(stderr, "linesieve-cli: %s: %s\n", input.c_str(),
+               linesieve::WithFullStop(message).c_str());
+}
+
+// The whole of a fragment file, or nothing with errno set.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                             std::fclose);
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char chunk[65536];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
+    bytes.append(chunk, got);
+  }
+  if (std::ferror(file.get())) return std::nullopt;
+  return bytes;
+}
+
+int Split(const CommandLine& line) {
+  std::vector<std::string> fragments = line.fragments;
+  for (const std::string& path : line.fragment_files) {
+    errno = 0;
+    const std::optional<std::string> bytes = ReadWholeFile(path);
+    if (!bytes) {
+      std::fprintf(stderr, "linesieve-cli: %s: cannot read the fragments (%s).\n", path.c_str(),
+                   std::strerror(errno != 0 ? errno : EIO));
+      return 2;
+    }
+    for (std::string& fragment : linesieve::cli::FragmentsOfFile(*bytes)) {
+      fragments.push_back(std::move(fragment));
+    }
+  }
+  const std::unique_ptr<linesieve::LineMatcher> matcher = linesieve::MakeLineMatcher(fragments);
+  const bool show_progress = line.progress && ::isatty(STDERR_FILENO);
+
+  int status = 0;
+  for (const std::string& file : line.files) {
+    try {
+      std::optional<linesieve::cli::ProgressDisplay> progress;
+      linesieve::RunOptions options;
+      options.count_lines = line.summary;
+      if (show_progress) {
+        progress.emplace(stderr, file);
+        options.progress = [&](std::uint64_t done, std::uint64_t size) {
+          progress->Update(done, size);
+        };
+      }
+      const linesieve::LineCounts counts = linesieve::RunLineFilter(file, *matcher, options);
+      progress.reset();
+      if (line.summary) {
+        std::printf("%s: %llu kept, %llu removed\n", file.c_str(),
+                    static_cast<unsigned long long>(counts.kept),
+                    static_cast<unsigned long long>(counts.removed));
+      }
+    } catch (const linesieve::EInOutError& error) {
+      ReportFailure(file, error);
+      status = 1;
+    } catch (const std::bad_alloc&) {
+      ReportFailure(file, "Out of memory");
+      status = 1;
+    } catch (const std::exception& failure) {
+      ReportFailure(file, failure.what());
+      status = 1;
+    }
+  }
+  if (!StandardOutputFlushed()) status = 1;
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   linesieve::ReportWriteFailuresAsErrors();
-  int first = 1;
-  if (argc > 1) {
-    const std::string_view option = argv[1];
-    if (option == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (option == "--version") {
-      std::puts("linesieve-cli " LINESIEVE_VERSION);
-      return 0;
-    }
-    if (option == "--") {
-      first = 2;
-    } else if (option.size() > 1 && option[0] == '-') {
-      // A fragment that begins with '-' goes after "--".
-      return UsageError(("unknown option " + std::string(option)).c_str());
-    }
+  // Arguments are bytes, with their lengths: nothing is converted.
+  const CommandLine line =
+      linesieve::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      return PrintAndExit(kHelp);
+    case CommandLine::Action::kVersion:
+      return PrintAndExit("linesieve-cli " LINESIEVE_VERSION "\n");
+    case CommandLine::Action::kUsageError:
+      return UsageError(line.problem);
+    case CommandLine::Action::kSplit:
+      break;
   }
-  if (argc - first < 2) return UsageError("a FRAGMENT and at least one FILE are needed");
-
-  // The fragment is the argument's bytes, with their length: nothing is converted.
-  const std::string_view fragment(argv[first]);
-  int status = 0;
-  for (int i = first + 1; i < argc; ++i) {
-    try {
-      linesieve::RunLineFilter(argv[i], fragment);
-    } catch (const linesieve::EInOutError& error) {
-      ReportFailure(argv[i], error);
-      status = 1;
-    } catch (const std::bad_alloc&) {
-      ReportFailure(argv[i], "Out of memory");
-      status = 1;
-    } catch (const std::exception& failure) {
-      ReportFailure(argv[i], failure.what());
-      status = 1;
-    }
-  }
-  return status;
+  return Split(line);
 }

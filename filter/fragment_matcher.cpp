@@ -6,9 +6,12 @@
 
 namespace linesieve {
 
+bool CanOccur(std::string_view fragment) {
+  return !fragment.empty() && fragment.find_first_of("\r\n\x1a") == std::string_view::npos;
+}
+
 FragmentMatcher::FragmentMatcher(std::string_view fragment)
-    : fragment_(fragment),
-      can_occur_(!fragment.empty() && fragment.find_first_of("\r\n\x1a") == npos) {
+    : fragment_(fragment), can_occur_(CanOccur(fragment)) {
   if (can_occur_) {
     ends_ = {static_cast<unsigned char>(fragment.front()),
              static_cast<unsigned char>(fragment.back()), fragment.size()};
@@ -24,6 +27,11 @@ std::size_t FragmentMatcher::Find(std::string_view text) const {
     return found ? static_cast<const char*>(found) - data : npos;
   }
   return FindFragment(data, text.size(), fragment_);
+}
+
+const char* FragmentMatcher::NextOccurrence(const char* from, const char* end) const {
+  const std::size_t found = Find(std::string_view(from, end - from));
+  return found == npos ? end : from + found;
 }
 
 }  // namespace linesieve

@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "fragment_ends.h"
+#include "line_matcher.h"
 
 namespace linesieve {
 
-// Finds a fragment as one contiguous run of bytes, byte for byte: nothing is
-// folded. An empty fragment occurs nowhere, and so does one that holds CR, LF
-// or the end mark 0x1A, since no line can hold those; so a search over many
-// whole lines at once finds exactly the lines that contain the fragment.
-class FragmentMatcher {
+// Finds one fragment as one contiguous run of bytes, byte for byte: nothing
+// is folded.
+class FragmentMatcher final : public LineMatcher {
  public:
   static constexpr std::size_t npos = std::string_view::npos;
 
@@ -22,9 +21,10 @@ class FragmentMatcher {
   // Where the fragment first begins in `text`, or npos.
   std::size_t Find(std::string_view text) const;
 
-  bool OccursIn(std::string_view line) const { return Find(line) != npos; }
-
-  std::size_t Length() const { return fragment_.size(); }
+  bool OccursIn(std::string_view line) const override { return Find(line) != npos; }
+  const char* NextOccurrence(const char* from, const char* end) const override;
+  std::size_t LongestLength() const override { return fragment_.size(); }
+  const FragmentMatcher* Single() const override { return this; }
 
   // Whether the fragment begins at `at` and ends by `end`.
   bool BeginsAt(const char* at, const char* end) const {

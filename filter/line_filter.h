@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "block_size.h"
+#include "line_matcher.h"
 
 namespace linesieve {
 
@@ -19,5 +22,25 @@ inline constexpr std::string_view kRemovalFileSuffix = "$del.txt";
 // run had opened is released.
 void RunLineFilter(std::string_view input_path, std::string_view fragment,
                    std::size_t block_size = kDefaultBlockSize);
+
+// How many lines a run wrote to each output.
+struct LineCounts {
+  std::uint64_t kept = 0;
+  std::uint64_t removed = 0;
+};
+
+struct RunOptions {
+  std::size_t block_size = kDefaultBlockSize;
+  // Count the lines of each output (a look at every byte written in bulk).
+  bool count_lines = false;
+  // Called on the run's own thread after each block read: the bytes read so
+  // far and the input's size when it was opened (0 where it has none).
+  std::function<void(std::uint64_t done, std::uint64_t size)> progress;
+};
+
+// The same, with a line going to the removal file when a fragment of
+// `matcher` occurs in it.
+LineCounts RunLineFilter(std::string_view input_path, const LineMatcher& matcher,
+                         const RunOptions& options = {});
 
 }  // namespace linesieve

@@ -48,7 +48,29 @@ const char* LineSplitter::Events::NextFrom(const char* from) {
 std::size_t LineSplitter::Split(std::string_view lines) {
   const char* const begin = lines.data();
   const char* const end = begin + lines.size();
-  const FragmentEnds* const ends = matcher_.Ends();
+  // One fragment is looked for by the line scan itself; a set by its
+  // matcher, a line with an occurrence at a time.
+  const FragmentMatcher* const single = matcher_.Single();
+  const FragmentEnds* const ends = single != nullptr ? single->Ends() : nullptr;
+  // The set is searched only up to the next line event: no occurrence holds
+  // the CR, LF or end mark there, so none that begins before it ends after
+  // it. Known: the first occurrence from where it was searched, or that there
+  // is none before `searched_to`.
+  const char* occurrence = nullptr;
+  const char* searched_to = begin;
+  const auto next_event = [&](const char* from, const char* events_from) {
+    const char* const event = events_.NextFrom(events_from);
+    if (single != nullptr) return event;
+    if (occurrence != nullptr && occurrence >= from) return std::min(event, occurrence);
+    const char* const search_from = occurrence == nullptr ? std::max(from, searched_to) : from;
+    occurrence = nullptr;
+    if (search_from < event) {
+      const char* const found = matcher_.NextOccurrence(search_from, event);
+      if (found != event) occurrence = found;
+      searched_to = event;
+    }
+    return occurrence != nullptr ? occurrence : event;
+  };
   const char* out = begin;   // bytes before it have been written
   const char* line = begin;  // a line start at or before the current line's
   const auto keep_up_to = [&](const char* to) {
@@ -62,7 +84,9 @@ std::size_t LineSplitter::Split(std::string_view lines) {
   };
 
   events_.Start(begin, end, ends);
-  const char* event = matcher_.BeginsAt(begin, end) ? begin : events_.NextFrom(begin + 1);
+  // The scan looks one byte back, so it begins after the first byte.
+  const char* event =
+      single != nullptr && single->BeginsAt(begin, end) ? begin : next_event(begin, begin + 1);
   for (;;) {
     const char* line_end;  // the LF of a line that has been written
     switch (*event) {
@@ -76,8 +100,9 @@ std::size_t LineSplitter::Split(std::string_view lines) {
         keep_up_to(LineStart(line, event));
         return out - begin;
       default: {
-        if (!matcher_.BeginsAt(event, end)) {
-          event = events_.NextFrom(event + 1);
+        // A place where the one fragment may begin, or an occurrence of the set.
+        if (single != nullptr && !single->BeginsAt(event, end)) {
+          event = next_event(event + 1, event + 1);
           continue;
         }
         line = LineStart(line, event);
@@ -100,7 +125,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
       out = line;
       if (line == end || *line == kEndMark) return out - begin;
     }
-    event = events_.NextFrom(line);
+    event = next_event(line, line);
   }
 }
 

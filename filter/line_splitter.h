@@ -6,6 +6,7 @@
 
 #include "byte_scan.h"
 #include "fragment_matcher.h"
+#include "line_matcher.h"
 #include "text_line_writer.h"
 
 namespace linesieve {
@@ -18,7 +19,7 @@ namespace linesieve {
 // end mark) are left to the reader.
 class LineSplitter {
  public:
-  LineSplitter(const FragmentMatcher& matcher, TextLineWriter& keep, TextLineWriter& removal)
+  LineSplitter(const LineMatcher& matcher, TextLineWriter& keep, TextLineWriter& removal)
       : matcher_(matcher), keep_(keep), removal_(removal) {}
 
   // Writes the lines at the start of `lines`, which begins with a byte above
@@ -53,7 +54,7 @@ class LineSplitter {
     std::uint32_t offsets_[kSpan + kLineEventSlack];
   };
 
-  const FragmentMatcher& matcher_;
+  const LineMatcher& matcher_;
   TextLineWriter& keep_;
   TextLineWriter& removal_;
   Events events_;

@@ -33,6 +33,7 @@ bool TextLineReader::Fill() {
     return false;
   }
   end_ += got;
+  bytes_read_ += got;
   return true;
 }
 
@@ -46,7 +47,7 @@ bool TextLineReader::SkipBlanks() {
   }
 }
 
-std::string_view TextLineReader::ReadLineText(const FragmentMatcher* matcher, bool* occurs) {
+std::string_view TextLineReader::ReadLineText(const LineMatcher* matcher, bool* occurs) {
   // The line is gathered in place from pos_: `kept` bytes of text so far, and
   // the bytes from `scanned` on are still to be looked at. Dropped CRs open a
   // gap between the two. Both are offsets from pos_, since Fill() may move
@@ -57,7 +58,7 @@ std::string_view TextLineReader::ReadLineText(const FragmentMatcher* matcher, bo
   const auto search = [&](const char* text, std::size_t size) {
     if (matcher == nullptr || *occurs) return;
     *occurs = matcher->OccursIn(std::string_view(text + searched, size - searched));
-    const std::size_t overlap = matcher->Length() - 1;  // an occurrence may straddle
+    const std::size_t overlap = matcher->LongestLength() - 1;  // an occurrence may straddle
     searched = std::max(searched, size > overlap ? size - overlap : 0);
   };
   if (occurs != nullptr) *occurs = false;

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "block_size.h"
 #include "byte_buffer.h"
-#include "fragment_matcher.h"
+#include "line_matcher.h"
 #include "system_file.h"
 
 namespace linesieve {
@@ -38,11 +39,11 @@ class TextLineReader {
   // until the next SkipBlanks(), ReadLineText() or Consume().
   std::string_view ReadLineText() { return ReadLineText(nullptr, nullptr); }
 
-  // The same, and whether the fragment of `matcher` occurs in the line. A
+  // The same, and whether a fragment of `matcher` occurs in the line. A
   // long line is searched a part at a time, each part before the next block
   // is read and while it is still in the cache, so that the line is not read
   // from memory once more for the search.
-  std::string_view ReadLineText(const FragmentMatcher& matcher, bool& occurs) {
+  std::string_view ReadLineText(const LineMatcher& matcher, bool& occurs) {
     return ReadLineText(&matcher, &occurs);
   }
 
@@ -57,15 +58,19 @@ class TextLineReader {
   std::string_view BufferedLines() const;
   void Consume(std::size_t size) { pos_ += size; }
 
+  // How many bytes have been read from the file so far.
+  std::uint64_t BytesRead() const noexcept { return bytes_read_; }
+
   void Close() { file_.Close(); }
 
   const FileIdentity& Identity() const noexcept { return file_.Identity(); }
+  std::uint64_t SizeWhenOpened() const noexcept { return file_.SizeWhenOpened(); }
 
  private:
   // Reads another block after the unread bytes, which may move; false at the
   // end of the file.
   bool Fill();
-  std::string_view ReadLineText(const FragmentMatcher* matcher, bool* occurs);
+  std::string_view ReadLineText(const LineMatcher* matcher, bool* occurs);
 
   SystemFile file_;
   std::size_t block_size_;
@@ -74,6 +79,7 @@ class TextLineReader {
   std::size_t pos_ = 0;  // the next byte to read
   std::size_t end_ = 0;  // the end of the bytes read so far
   bool at_end_of_file_ = false;
+  std::uint64_t bytes_read_ = 0;
   std::string line_before_mark_;  // a line cut at an end mark, copied out
 };
 

@@ -18,7 +18,12 @@ void TextLineWriter::Flush() {
   file_.WriteAll(buffer_.get(), pending);
 }
 
+void TextLineWriter::CountLinesIn(std::string_view lines) {
+  lines_ += std::count(lines.begin(), lines.end(), '\n');
+}
+
 void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines) {
+  if (counting_lines_) CountLinesIn(lines);
   while (!lines.empty()) {
     // Each byte may become two: take the whole lines that fit even so.
     std::size_t room = (capacity_ - used_) / 2;
@@ -34,7 +39,7 @@ void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines) {
         const std::size_t lf = lines.find('\n');
         std::string_view line = lines.substr(0, lf);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        WriteLineCrLf(line);
+        PutLineCrLf(line);
         lines.remove_prefix(lf + 1);
         continue;
       }

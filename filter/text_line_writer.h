@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -23,6 +25,32 @@ class TextLineWriter {
                           std::size_t block_size = kDefaultBlockSize);
 
   void WriteLineCrLf(std::string_view line) {
+    ++lines_;
+    PutLineCrLf(line);
+  }
+
+  // Writes bytes that already form whole lines with their CR LF.
+  void WriteLines(std::string_view lines) {
+    if (counting_lines_) CountLinesIn(lines);
+    Append(lines.data(), lines.size());
+  }
+
+  // Writes whole lines, each ended by LF or CR LF (and holding no other CR),
+  // each ended by CR LF. The first byte is not an LF.
+  void WriteLinesEndingCrLf(std::string_view lines);
+
+  // Writes out the pending bytes and releases the file.
+  void Close();
+
+  const FileIdentity& Identity() const noexcept { return file_.Identity(); }
+
+  // Counts the lines written, which costs a look at each byte of the lines
+  // written in bulk; off until asked for.
+  void EnableLineCount() { counting_lines_ = true; }
+  std::uint64_t LinesWritten() const noexcept { return lines_; }
+
+ private:
+  void PutLineCrLf(std::string_view line) {
     if (line.size() + 2 <= capacity_ - used_) {
       char* out = buffer_.get() + used_;
       std::memcpy(out, line.data(), line.size());
@@ -35,19 +63,7 @@ class TextLineWriter {
     }
   }
 
-  // Writes bytes that already form whole lines with their CR LF.
-  void WriteLines(std::string_view lines) { Append(lines.data(), lines.size()); }
-
-  // Writes whole lines, each ended by LF or CR LF (and holding no other CR),
-  // each ended by CR LF. The first byte is not an LF.
-  void WriteLinesEndingCrLf(std::string_view lines);
-
-  // Writes out the pending bytes and releases the file.
-  void Close();
-
-  const FileIdentity& Identity() const noexcept { return file_.Identity(); }
-
- private:
+  void CountLinesIn(std::string_view lines);
   void Append(const char* data, std::size_t size);
   void Flush();
 
@@ -55,6 +71,8 @@ class TextLineWriter {
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  bool counting_lines_ = false;
+  std::uint64_t lines_ = 0;
 };
 
 }  // namespace linesieve

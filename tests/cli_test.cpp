@@ -39,6 +39,9 @@ struct RunOptions {
   rlim_t file_size = RLIM_INFINITY;
   // Runs in the test while the program runs, before its output is read.
   std::function<void()> while_running;
+  // Files for the standard streams instead of pipes to the test.
+  std::string stdout_path;
+  std::string stderr_path;
 };
 
 // Runs the program with `args`; an alarm ends it if it has not ended within
@@ -50,6 +53,8 @@ Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options =
   if (child == 0) {
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
+    if (!options.stdout_path.empty()) ::dup2(::open(options.stdout_path.c_str(), O_WRONLY), 1);
+    if (!options.stderr_path.empty()) ::dup2(::open(options.stderr_path.c_str(), O_RDWR), 2);
     ::close(out[0]);
     ::close(err[0]);
     const rlimit address_space{options.address_space, options.address_space};
@@ -99,23 +104,140 @@ TEST(CliTest, FailureIsReportedAndTheNextFileStillRuns) {
   EXPECT_EQ(ReadFile(dir / "bedit.txt"), "y\r\n");
 }
 
-TEST(CliTest, UsageErrorsExitWithTwo) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"fragment"}, {"--"}, {"--", "fragment"}, {"-x", "file"}, {"--bogus", "a", "b"}}) {
+TEST(CliTest, UsageErrorsExitWithTwoAndOneLine) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "missing FRAGMENT"},
+      {{"fragment"}, "missing FILE"},
+      {{"--"}, "missing FRAGMENT"},
+      {{"--", "fragment"}, "missing FILE"},
+      {{"-x", "file"}, "invalid option -- 'x'"},
+      {{"--bogus", "a", "b"}, "unrecognized option '--bogus'"},
+      {{"a", "b", "-e"}, "option requires an argument -- 'e'"},
+      {{"-f"}, "option requires an argument -- 'f'"},
+      {{"-e", "x"}, "missing FILE"},
+  };
+  for (const auto& [args, problem] : cases) {
     const Outcome outcome = RunCli(args);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_NE(outcome.err.find("Usage: linesieve-cli [--] FRAGMENT FILE..."), std::string::npos);
+    EXPECT_EQ(outcome.err,
+              "linesieve-cli: " + problem + "\nTry 'linesieve-cli --help' for more information.\n");
     EXPECT_EQ(outcome.out, "");
   }
 }
 
 TEST(CliTest, HelpAndVersion) {
-  const Outcome help = RunCli({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: linesieve-cli [--] FRAGMENT FILE...", 0), 0u);
+  for (const char* option : {"--help", "-h"}) {
+    const Outcome help = RunCli({option, "ignored"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: linesieve-cli [OPTION]... FRAGMENT FILE...\n", 0), 0u);
+    EXPECT_NE(help.out.find("'FILE$del.txt'"), std::string::npos) << "quoting in a shell";
+    EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+  }
   const Outcome version = RunCli({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("linesieve-cli ", 0), 0u);
+}
+
+TEST(CliTest, HelpThatCannotBeWrittenFails) {
+  for (const char* option : {"--help", "--version"}) {
+    RunOptions options;
+    options.stdout_path = "/dev/full";
+    const Outcome outcome = RunCli({option}, options);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "linesieve-cli: write error: No space left on device\n");
+  }
+}
+
+// Which lines each way of giving fragments removes, from one input.
+TEST(CliTest, FragmentsFromOptionsFilesAndTheFirstOperand) {
+  TempDir dir;
+  const std::string in = dir / "in";
+  WriteFile(dir / "list", "beta\r\n\n-x\ngam\r\r\n");  // beta, -x and gam\r
+  WriteFile(dir / "empty", "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string removal;
+  };
+  const Case cases[] = {
+      {{"beta", in}, "beta one\r\n"},
+      {{"-e", "beta", in}, "beta one\r\n"},
+      {{"-ebeta", in}, "beta one\r\n"},
+      {{"-e", "beta", "-e", "-x", in}, "beta one\r\n-x two\r\n"},
+      {{in, "-e", "delta"}, "delta four\r\n"},
+      {{"-f", dir / "list", in}, "beta one\r\n-x two\r\n"},
+      {{"-f" + (dir / "list"), "-e", "delta", in}, "beta one\r\n-x two\r\ndelta four\r\n"},
+      {{"-f", dir / "empty", in}, ""},
+      {{"-e", "", in}, ""},
+      {{"--", "-x", in}, "-x two\r\n"},
+      {{"-e", "beta", "--", in}, "beta one\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& arg : c.args) joined += " [" + arg + "]";
+    SCOPED_TRACE(joined);
+    WriteFile(in, "beta one\n-x two\ngamma three\ndelta four\n");
+    const Outcome outcome = RunCli(c.args);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(ReadFile(in + "$del.txt"), c.removal);
+  }
+}
+
+TEST(CliTest, FragmentFileThatCannotBeReadTouchesNoInput) {
+  TempDir dir;
+  WriteFile(dir / "in", "x\n");
+  ::mkdir((dir / "folder").c_str(), 0755);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "missing", "No such file or directory"},
+      {dir / "folder", "Is a directory"},
+  };
+  for (const auto& [list, reason] : cases) {
+    const Outcome outcome = RunCli({"-e", "x", "-f", list, dir / "in"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err,
+              "linesieve-cli: " + list + ": cannot read the fragments (" + reason + ").\n");
+    EXPECT_FALSE(testing::FileExists(dir / "inedit.txt"));
+  }
+}
+
+TEST(CliTest, SummaryCountsTheLinesOfEachOutput) {
+  TempDir dir;
+  std::string input;
+  for (int i = 0; i < 100'000; ++i) input += i % 10 == 0 ? " x\r\n\r\n" : "y\n";
+  WriteFile(dir / "a", input);
+  WriteFile(dir / "b", "");
+  const Outcome outcome = RunCli({"--summary", "x", dir / "a", dir / "missing", dir / "b"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            (dir / "a") + ": 90000 kept, 10000 removed\n" + (dir / "b") + ": 0 kept, 0 removed\n");
+}
+
+// The progress line is drawn on a terminal and cleared at the end; in a
+// pipe nothing is drawn.
+TEST(CliTest, ProgressIsShownOnATerminalOnly) {
+  TempDir dir;
+  WriteFile(dir / "in", std::string(1 << 20, 'x') + "\n");
+  const Outcome piped = RunCli({"--progress", "x", dir / "in"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  RunOptions options;
+  options.stderr_path = ::ptsname(terminal);
+  const Outcome shown = RunCli({"--progress", "x", dir / "in"}, options);
+  EXPECT_EQ(shown.status, 0);
+  std::string drawn;
+  char chunk[4096];
+  ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+  for (ssize_t got; (got = ::read(terminal, chunk, sizeof chunk)) > 0;) drawn.append(chunk, got);
+  ::close(terminal);
+  EXPECT_NE(drawn.find(dir / "in" + ": "), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find(" MiB"), std::string::npos) << drawn;
+  EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << "cleared at the end";
 }
 
 TEST(CliTest, FragmentBytesAreUsedUnchanged) {

@@ -3,11 +3,17 @@
 // reproduces; the failing input is printed escaped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "filter/byte_scan.h"
+#include "filter/fragment_set_matcher.h"
+#if defined(LINESIEVE_HYPERSCAN)
+#include "filter/hyperscan_matcher.h"
+#endif
 #include "filter/line_filter.h"
 #include "filter/text_line_reader.h"
 #include "reference_reader.h"
@@ -130,6 +136,111 @@ TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
   SetWideScanEnabled(true);
 }
+
+// Sets of fragments: pieces of the input, many of which overlap or hold one
+// another, pieces that run across a line end or the end of a block (which
+// can occur nowhere, or only in part), bytes that occur nowhere, and empty
+// ones.
+std::vector<std::string> FragmentsFrom(const std::string& input, std::size_t count,
+                                       std::mt19937& random) {
+  std::vector<std::string> fragments;
+  while (fragments.size() < count) {
+    switch (random() % 8) {
+      case 0:
+        fragments.push_back(random() % 4 == 0 ? "" : "\x01\x02nowhere" + std::to_string(random()));
+        break;
+      case 1:
+        if (!fragments.empty()) {  // a part of another: one holds the other
+          const std::string& other = fragments[random() % fragments.size()];
+          if (!other.empty()) {
+            const std::size_t at = random() % other.size();
+            fragments.push_back(other.substr(at, 1 + random() % (other.size() - at)));
+          }
+        }
+        break;
+      default:
+        if (input.empty()) {
+          fragments.push_back("a");
+        } else {
+          const std::size_t at = random() % input.size();
+          fragments.push_back(input.substr(at, 1 + random() % 12));
+        }
+    }
+  }
+  return fragments;
+}
+
+enum class SetMatcher { kChosen, kPortable, kHyperscan };
+
+std::unique_ptr<LineMatcher> MakeSetMatcher(SetMatcher kind, const std::vector<std::string>& all) {
+  if (kind == SetMatcher::kChosen) return MakeLineMatcher(all);
+  std::vector<std::string> usable;
+  for (const std::string& fragment : all) {
+    if (CanOccur(fragment)) usable.push_back(fragment);
+  }
+  std::sort(usable.begin(), usable.end());
+  usable.erase(std::unique(usable.begin(), usable.end()), usable.end());
+  if (usable.empty()) return MakeLineMatcher({});
+  if (kind == SetMatcher::kPortable) return std::make_unique<FragmentSetMatcher>(usable);
+#if defined(LINESIEVE_HYPERSCAN)
+  return HyperscanMatcher::Make(usable);
+#else
+  return nullptr;
+#endif
+}
+
+std::string MatcherName(SetMatcher kind) {
+  switch (kind) {
+    case SetMatcher::kChosen:
+      return "chosen";
+    case SetMatcher::kPortable:
+      return "portable";
+    case SetMatcher::kHyperscan:
+      return "hyperscan";
+  }
+  return "";
+}
+
+class ManyFragmentsTest : public ::testing::TestWithParam<SetMatcher> {};
+
+TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
+  std::mt19937 random(20261219);
+  TempDir dir;
+  const std::string path = dir / "in";
+  for (const auto& [count, rounds] : {std::pair{1, 150}, {2, 150}, {50, 100}, {5000, 6}}) {
+    for (int round = 0; round < rounds; ++round) {
+      const std::string input = round % 2 ? RandomInput(random) : TextLikeInput(random);
+      const std::vector<std::string> fragments = FragmentsFrom(input, count, random);
+      const std::unique_ptr<LineMatcher> matcher = MakeSetMatcher(GetParam(), fragments);
+      if (matcher == nullptr) GTEST_SKIP() << "built without Hyperscan";
+      const std::size_t block_sizes[] = {1, 3, 128, 4096, kDefaultBlockSize};
+      const std::size_t block_size = block_sizes[round % std::size(block_sizes)];
+      const auto context = [&] {
+        std::string text = std::to_string(count) + " fragments, round " + std::to_string(round) +
+                           ", block " + std::to_string(block_size) + "\ninput: " + Escaped(input);
+        for (std::size_t i = 0; i < fragments.size() && i < 20; ++i) {
+          text += "\nfragment: " + Escaped(fragments[i]);
+        }
+        return text;
+      };
+      WriteFile(path, input);
+      RunOptions options;
+      options.block_size = block_size;
+      options.count_lines = true;
+      const LineCounts counts = RunLineFilter(path, *matcher, options);
+      const auto expected = ReferenceRun(input, fragments);
+      ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep)) << context();
+      ASSERT_EQ(Escaped(ReadFile(path + "$del.txt")), Escaped(expected.removal)) << context();
+      ASSERT_EQ(counts.kept, std::count(expected.keep.begin(), expected.keep.end(), '\n'));
+      ASSERT_EQ(counts.removed, std::count(expected.removal.begin(), expected.removal.end(), '\n'));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Matchers, ManyFragmentsTest,
+                         ::testing::Values(SetMatcher::kChosen, SetMatcher::kPortable,
+                                           SetMatcher::kHyperscan),
+                         [](const auto& info) { return MatcherName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, DifferentialTest,
                          ::testing::Values(1, 2, 3, 127, 128, 129, 4096, kDefaultBlockSize),

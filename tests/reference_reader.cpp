@@ -72,9 +72,16 @@ std::vector<std::string> ReferenceLines(std::string_view input) {
 }
 
 ReferenceOutputs ReferenceRun(std::string_view input, std::string_view fragment) {
+  return ReferenceRun(input, std::vector<std::string>{std::string(fragment)});
+}
+
+ReferenceOutputs ReferenceRun(std::string_view input, const std::vector<std::string>& fragments) {
   ReferenceOutputs outputs;
   for (const std::string& line : ReferenceLines(input)) {
-    const bool occurs = !fragment.empty() && line.find(fragment) != std::string::npos;
+    bool occurs = false;
+    for (const std::string& fragment : fragments) {
+      occurs = occurs || (!fragment.empty() && line.find(fragment) != std::string::npos);
+    }
     (occurs ? outputs.removal : outputs.keep) += line + "\r\n";
   }
   return outputs;

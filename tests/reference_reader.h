@@ -20,4 +20,8 @@ struct ReferenceOutputs {
 // contains the (non-empty) fragment, else to the keep file.
 ReferenceOutputs ReferenceRun(std::string_view input, std::string_view fragment);
 
+// The same with a line going to the removal file when any of `fragments`
+// occurs in it.
+ReferenceOutputs ReferenceRun(std::string_view input, const std::vector<std::string>& fragments);
+
 }  // namespace linesieve::testing

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace linesieve::cli {
+
+// A one-line display of how far the split of a file has got, on a terminal:
+// the bytes done of the file's size, the rate and the time left. It is drawn
+// at most four times a second, so that it costs the run nothing to speak of,
+// and cleared when the file is done.
+class ProgressDisplay {
+ public:
+  ProgressDisplay(std::FILE* terminal, std::string file);
+  ProgressDisplay(const ProgressDisplay&) = delete;
+  ProgressDisplay& operator=(const ProgressDisplay&) = delete;
+  ~ProgressDisplay();  // clears the line
+
+  void Update(std::uint64_t done, std::uint64_t size);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  std::FILE* terminal_;
+  std::string file_;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point next_draw_ = start_;
+  bool drawn_ = false;
+};
+
+}  // namespace linesieve::cli

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace linesieve {
+
+class FragmentMatcher;
+
+// Decides which lines hold a fragment: one of a set, byte for byte. An empty
+// fragment occurs nowhere, and so does one that holds CR, LF or the end mark
+// 0x1A, since no line can hold those; so a search over many whole lines at
+// once finds exactly the lines that hold a fragment, and no occurrence
+// crosses a line end.
+class LineMatcher {
+ public:
+  virtual ~LineMatcher() = default;
+
+  // Whether a fragment occurs in `text`.
+  virtual bool OccursIn(std::string_view text) const = 0;
+
+  // Where an occurrence in [from, end) begins, or end: the first one by its
+  // start or by its end (no occurrence crosses a line end, so either lies in
+  // the first line that holds one).
+  virtual const char* NextOccurrence(const char* from, const char* end) const = 0;
+
+  // The length of the longest fragment: an occurrence may straddle two parts
+  // of a text that is searched a part at a time by this many bytes less one.
+  virtual std::size_t LongestLength() const = 0;
+
+  // The matcher of a single fragment, which the line scan can look for by
+  // itself; null for a set.
+  virtual const FragmentMatcher* Single() const { return nullptr; }
+};
+
+// The fastest matcher at hand for `fragments` (duplicates and fragments that
+// can occur nowhere count for nothing): the one of a single fragment for one,
+// a set matcher for more.
+std::unique_ptr<LineMatcher> MakeLineMatcher(const std::vector<std::string>& fragments);
+
+// Whether a fragment can occur in a line at all.
+bool CanOccur(std::string_view fragment);
+
+}  // namespace linesieve
