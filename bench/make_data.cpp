@@ -19,19 +19,33 @@ const char* const kWords[] = {
 int Usage() {
   std::fprintf(stderr,
                "usage: make_data short MIB FRAGMENT [crlf|lf] [MATCH%%] [INDENTED%%] > file\n"
-               "       make_data long COUNT MIB > file\n");
+               "       make_data long COUNT MIB > file\n"
+               "       make_data fragments COUNT > list\n"
+               "A FRAGMENT of @LIST puts one of the fragments of LIST, picked at random.\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 7) return Usage();
+  if (argc < 3 || argc > 7 || (argc == 3 && std::strcmp(argv[1], "fragments") != 0)) return Usage();
   std::mt19937_64 random(20261218);
   std::string out;
   if (std::strcmp(argv[1], "short") == 0) {
     const std::size_t total = std::strtoull(argv[2], nullptr, 10) << 20;
-    const std::string fragment = argv[3];
+    std::vector<std::string> fragments{argv[3]};
+    if (argv[3][0] == '@') {
+      fragments.clear();
+      std::FILE* list = std::fopen(argv[3] + 1, "r");
+      if (list == nullptr) return Usage();
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, list) != nullptr) {
+        std::string fragment = buffer;
+        if (!fragment.empty() && fragment.back() == '\n') fragment.pop_back();
+        if (!fragment.empty()) fragments.push_back(fragment);
+      }
+      std::fclose(list);
+    }
     const bool lf_only = argc > 4 && std::strcmp(argv[4], "lf") == 0;
     const int match_percent = argc > 5 ? std::atoi(argv[5]) : 1;
     const int indented_percent = argc > 6 ? std::atoi(argv[6]) : 0;
@@ -48,7 +62,7 @@ int main(int argc, char** argv) {
       const std::size_t indent = line.size();
       while (line.size() - indent < target) {
         if (line.size() - indent >= fragment_at) {
-          line += fragment;
+          line += fragments[random() % fragments.size()];
           fragment_at = std::string::npos;
         } else {
           line += kWords[word(random)];
@@ -62,6 +76,17 @@ int main(int argc, char** argv) {
         line += '\n';
       std::fwrite(line.data(), 1, line.size(), stdout);
       written += line.size();
+    }
+  } else if (std::strcmp(argv[1], "fragments") == 0) {
+    // Words of 5 to 10 letters and digits, which the text's words hardly ever hold.
+    std::uniform_int_distribution<int> length(5, 10), letter(0, 35);
+    for (int i = 0; i < std::atoi(argv[2]); ++i) {
+      std::string fragment;
+      for (int n = length(random); n > 0; --n) {
+        const int c = letter(random);
+        fragment += static_cast<char>(c < 26 ? 'a' + c : '0' + c - 26);
+      }
+      std::printf("%s\n", fragment.c_str());
     }
   } else if (std::strcmp(argv[1], "long") == 0) {
     const int count = std::atoi(argv[2]);

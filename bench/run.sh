@@ -11,6 +11,7 @@
 #   BENCH_CLI: the program to time (default: a Release build in build-bench)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-packages.sh time libbenchmark-dev libhyperscan-dev
 rounds=${1:-5}
 shift || true
 tmpfs=${BENCH_TMPFS:-/dev/shm/linesieve-bench}
@@ -32,6 +33,9 @@ cases=(
   "lf-indented   $tmpfs short 256 $fragment lf 1 30"
   "long-lines    $tmpfs long 4 64"
   "disk-crlf-1%  $disk short 256 $fragment crlf 1 0"
+  "10-frags      $tmpfs many 256 10"
+  "100-frags     $tmpfs many 256 100"
+  "1000-frags    $tmpfs many 256 1000"
 )
 
 # Wall seconds and peak resident KiB of one command.
@@ -50,6 +54,10 @@ for entry in "${cases[@]}"; do
   if [ "$kind" = long ]; then
     frag=NEEDLE
     [ -s "$file" ] || "$make_data" long "$a" "$b" >"$file"
+  elif [ "$kind" = many ]; then
+    list="$where/$name.list"
+    [ -s "$list" ] || "$make_data" fragments "$b" >"$list"
+    [ -s "$file" ] || "$make_data" short "$a" "@$list" crlf 1 0 >"$file"
   else
     frag=$b
     [ -s "$file" ] || "$make_data" short "$a" "$b" "$c" "$d" "$e" >"$file"
@@ -57,8 +65,13 @@ for entry in "${cases[@]}"; do
   : >"$tmpfs/cli.t"; : >"$tmpfs/grep.t"; : >"$tmpfs/cp.t"; : >"$tmpfs/cli.m"
   : >"$tmpfs/cli-cp.r"; : >"$tmpfs/cli-grep.r"
   for _ in $(seq "$rounds"); do
-    read -r t_cli m < <(measure "$cli" -- "$frag" "$file")
-    read -r t_grep _ < <(measure sh -c 'LC_ALL=C grep -aF -- "$1" "$2" >"$2.grep-del"; LC_ALL=C grep -avF -- "$1" "$2" >"$2.grep-keep"' sh "$frag" "$file")
+    if [ "$kind" = many ]; then
+      split=("$cli" -f "$list"); grep_args=(-F -f "$list")
+    else
+      split=("$cli" -- "$frag"); grep_args=(-F -- "$frag")
+    fi
+    read -r t_cli m < <(measure "${split[@]}" "$file")
+    read -r t_grep _ < <(measure sh -c 'f=$1; shift; LC_ALL=C grep -a "$@" "$f" >"$f.grep-del"; LC_ALL=C grep -av "$@" "$f" >"$f.grep-keep"' sh "$file" "${grep_args[@]}")
     read -r t_cp _ < <(measure cp "$file" "$file.copy")
     echo "$t_cli" >>"$tmpfs/cli.t"; echo "$m" >>"$tmpfs/cli.m"
     echo "$t_grep" >>"$tmpfs/grep.t"; echo "$t_cp" >>"$tmpfs/cp.t"
@@ -68,7 +81,7 @@ for entry in "${cases[@]}"; do
   # grep keeps line ends and blanks as they are: its outputs equal ours only
   # on CR LF lines without indentation.
   same=n/a
-  if [ "$kind" = long ] || [ "$c" = crlf ] && [ "${e:-0}" = 0 ]; then
+  if [ "$kind" = long ] || [ "$kind" = many ] || [ "$c" = crlf ] && [ "${e:-0}" = 0 ]; then
     same=no
     cmp -s "$file\$del.txt" "$file.grep-del" && cmp -s "${file}edit.txt" "$file.grep-keep" && same=yes
   fi

@@ -24,9 +24,8 @@ const char* LineStart(const char* known, const char* at) {
 void LineSplitter::Events::Start(const char* begin, const char* end, const FragmentEnds* ends) {
   end_ = end;
   ends_ = ends;
-  base_ = scanned_ = begin + 1;  // the scan looks one byte back
+  base_ = scanned_ = clean_from_ = begin + 1;  // the scan looks one byte back
   count_ = next_ = 0;
-  bare_lf_seen_ = true;
 }
 
 const char* LineSplitter::Events::NextFrom(const char* from) {
@@ -36,12 +35,16 @@ const char* LineSplitter::Events::NextFrom(const char* from) {
       if (event >= from) return event;
     }
     if (scanned_ >= end_) return end_;
+    // Bytes between the spans are not looked at.
+    if (from > scanned_) clean_from_ = from;
     base_ = std::max(from, scanned_);
     std::size_t scanned = 0;
+    bool bare_lf_seen = false;
     count_ = FindLineEvents(base_, std::min<std::size_t>(kSpan, end_ - base_), end_, ends_,
-                            offsets_, &scanned, &bare_lf_seen_);
+                            offsets_, &scanned, &bare_lf_seen);
     next_ = 0;
     scanned_ = base_ + scanned;
+    if (bare_lf_seen) clean_from_ = scanned_;
   }
 }
 

@@ -40,7 +40,7 @@ class LineSplitter {
     const char* NextFrom(const char* from);
     // Whether [from, to) is known to hold no LF without its CR.
     bool NoBareLfIn(const char* from, const char* to) const {
-      return !bare_lf_seen_ && from >= base_ && to <= scanned_;
+      return from >= clean_from_ && to <= scanned_;
     }
 
    private:
@@ -50,7 +50,7 @@ class LineSplitter {
     const char* scanned_ = nullptr;  // how far the events are known
     std::size_t count_ = 0;
     std::size_t next_ = 0;
-    bool bare_lf_seen_ = true;
+    const char* clean_from_ = nullptr;  // no LF without its CR from here to scanned_
     std::uint32_t offsets_[kSpan + kLineEventSlack];
   };
 
