@@ -76,4 +76,19 @@ printf 'beta\nalpha\n' >"$work/again.txt"
 run_with "$work/again.txt"
 wait_until "the keep file after the error" same_bytes "$work/again.txtedit.txt" 'alpha\r\n'
 kill -0 "${pids[1]}" || fail "the program ended"
+
+# A cancelled dialog touches nothing, and no run stores anything of its own:
+# the home and settings folders stay empty.
+before=$(ls -A "$work")
+xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 100 44 click 1
+wait_until "the open dialog" has_window '^Open$'
+xdotool windowfocus --sync "$(window_named '^Open$')"
+xdotool key Escape
+wait_until "the dialog to close" no_window '^Open$'
+kill "${pids[1]}"
+wait "${pids[1]}" 2>/dev/null || true
+[ "$(ls -A "$work")" = "$before" ] || fail "cancel changed the folder"
+left=$(find "$HOME" -mindepth 1)
+[ -z "$left" ] || fail "the program stored files of its own: $left"
 echo "window end-to-end: 1 passed, 0 failed"

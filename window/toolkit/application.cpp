@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QMessageBox>
+#include <QSettings>
 #include <new>
 
 #include "filter/message_text.h"
@@ -32,6 +33,13 @@ class GuardedQApplication : public QApplication {
 
 TApplication::TApplication(int& argc, char** argv) {
   Application = this;
+  // Qt's file dialog keeps its history and last folder in the user's
+  // settings, and this program stores nothing: the user's settings of every
+  // format go to a path that is no folder and cannot be made one, so they
+  // are neither read nor written.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+  }
   // A write the system would answer with a signal shows its error box instead.
   linesieve::ReportWriteFailuresAsErrors();
   qt_ = new GuardedQApplication(argc, argv);
