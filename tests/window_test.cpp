@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -11,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -65,13 +68,23 @@ struct ErrorBoxSeen {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   Qt::WindowModality modality = Qt::NonModal;
+  Qt::WindowFlags flags;
+  int width = 0;
+  int caption_width = 0;  // of the caption in the box's font
 };
 
 void ReadAndCloseErrorBox(QWidget* modal, ErrorBoxSeen* seen) {
   auto* box = qobject_cast<QMessageBox*>(modal);
   QVERIFY(box != nullptr);
-  *seen = {true,        box->windowTitle(),     box->text(),
-           box->icon(), box->standardButtons(), box->windowModality()};
+  *seen = {true,
+           box->windowTitle(),
+           box->text(),
+           box->icon(),
+           box->standardButtons(),
+           box->windowModality(),
+           box->windowFlags(),
+           box->width(),
+           box->fontMetrics().horizontalAdvance(box->windowTitle())};
   box->button(QMessageBox::Ok)->click();
 }
 
@@ -196,7 +209,26 @@ class WindowTest : public QObject {
       QCOMPARE(seen.icon, QMessageBox::Critical);
       QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
       QCOMPARE(seen.modality, Qt::ApplicationModal);
+      QVERIFY(!(seen.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+      QVERIFY2(seen.width >= seen.caption_width + TApplication::kCaptionFrameRoom,
+               "room for the whole caption in a window manager's frame");
     }
+  }
+
+  // Qt's own texts follow the locale (run once more under a Russian locale);
+  // the program's own stay as they are.
+  void toolkitSpeaksTheLocalesLanguage() {
+    if (QLocale::system().language() != QLocale::Russian) QSKIP("runs under a Russian locale");
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Открыть"));
+    const std::unique_ptr<QMenu> menu(Form1->Edit1->createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions()) items << action->text().section('\t', 0, 0);
+    QVERIFY2(items.contains(QStringLiteral("Выделить всё")), qPrintable(items.join(", ")));
+    QCOMPARE(
+        QString::fromUtf8(linesieve::EInOutError(linesieve::InOutErrorRow::kFileNotFound).what()),
+        QStringLiteral("File not found"));
   }
 
   void cancelTouchesNothing() {

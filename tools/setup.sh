@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation qt6-translations-l10n
+  libhyperscan-dev
 )
 case "${1:-}" in
   "") ;;

@@ -1,8 +1,12 @@
 #include "window/toolkit/application.h"
 
 #include <QFont>
+#include <QGridLayout>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSpacerItem>
 #include <new>
 
 #include "filter/message_text.h"
@@ -42,7 +46,13 @@ TApplication::TApplication(int& argc, char** argv) {
   }
   // A write the system would answer with a signal shows its error box instead.
   linesieve::ReportWriteFailuresAsErrors();
-  qt_ = new GuardedQApplication(argc, argv);
+  qt_ = std::make_unique<GuardedQApplication>(argc, argv);
+  // The toolkit's own texts (the file dialog, the edit box's menu) in the
+  // user's language, as the system's dialogs speak it.
+  if (qt_translations_.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qt_translations_);
+  }
   QApplication::setApplicationName("linesieve");
   QGuiApplication::setDesktopFileName("linesieve");
   // The layout's font is rarely installed outside Windows; a metric match that
@@ -51,26 +61,23 @@ TApplication::TApplication(int& argc, char** argv) {
 }
 
 TApplication::~TApplication() {
-  delete main_form_;
-  delete qt_;
+  forms_.clear();
   Application = nullptr;
 }
 
 void TApplication::SetTitle(const QString& title) {
   title_ = title;
-  if (main_form_ != nullptr) main_form_->setWindowIconText(title_);
+  if (!forms_.empty()) forms_.front()->setWindowIconText(title_);
 }
 
-void TApplication::Adopt(TForm* form) {
-  if (main_form_ == nullptr) {
-    main_form_ = form;
-    form->setWindowIconText(title_);
-  }
+void TApplication::Adopt(std::unique_ptr<TForm> form) {
+  if (forms_.empty()) form->setWindowIconText(title_);
+  forms_.push_back(std::move(form));
 }
 
 int TApplication::Run() {
-  if (main_form_ == nullptr) return 0;
-  main_form_->show();
+  if (forms_.empty()) return 0;
+  forms_.front()->show();
   return QApplication::exec();
 }
 
@@ -101,6 +108,15 @@ void TApplication::ShowException(const std::exception& failure) {
 void TApplication::ShowError(const QString& message) {
   const std::string text = linesieve::WithFullStop(message.toStdString());
   QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(text), QMessageBox::Ok);
+  // Under a window manager: a frame with no minimize or maximize button, and
+  // room for the whole caption, which the box's text alone would not make.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowCloseButtonHint);
   box.setWindowModality(Qt::ApplicationModal);
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int caption = box.fontMetrics().horizontalAdvance(title_) + kCaptionFrameRoom;
+    grid->addItem(new QSpacerItem(caption, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   box.exec();
 }

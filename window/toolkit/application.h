@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TForm;
 
@@ -17,16 +20,15 @@ class TApplication {
   ~TApplication();
 
   // The program's name for the desktop and the caption of its error boxes.
-  const QString& Title() const { return title_; }
   void SetTitle(const QString& title);
 
-  // Creates a form; the first one created is the main window.
+  // Creates a form, which the application owns; the first one created is
+  // the main window.
   template <class Form>
   void CreateForm(Form*& reference) {
     reference = new Form();
-    Adopt(reference);
+    Adopt(std::unique_ptr<TForm>(reference));
   }
-  TForm* MainForm() const { return main_form_; }
 
   // Shows the main window and runs the message loop until it is closed.
   int Run();
@@ -42,12 +44,18 @@ class TApplication {
   void ShowException(const std::exception& failure);
   void ShowError(const QString& message);
 
- private:
-  void Adopt(TForm* form);
+  // What a window manager's frame takes beside a caption: its buttons and
+  // margins.
+  static constexpr int kCaptionFrameRoom = 120;
 
-  QApplication* qt_;
+ private:
+  void Adopt(std::unique_ptr<TForm> form);
+
+  // Destroyed in reverse order: the forms before the application.
+  std::unique_ptr<QApplication> qt_;
+  QTranslator qt_translations_;
   QString title_;
-  TForm* main_form_ = nullptr;
+  std::vector<std::unique_ptr<TForm>> forms_;  // the first is the main window
 };
 
 extern TApplication* Application;
