@@ -99,12 +99,19 @@ std::string FragmentFrom(const std::string& input, std::mt19937& random) {
 
 class DifferentialTest : public ::testing::TestWithParam<std::size_t> {};
 
+// Under wine a file opens a hundred times slower: fewer rounds there.
+#if defined(_WIN32)
+constexpr int kRoundsDivisor = 10;
+#else
+constexpr int kRoundsDivisor = 1;
+#endif
+
 void CompareWithTheReference(std::size_t block_size, std::string (*make_input)(std::mt19937&),
                              int rounds) {
   std::mt19937 random(20261218);
   TempDir dir;
   const std::string path = dir / "in";
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < rounds / kRoundsDivisor; ++round) {
     const std::string input = make_input(random);
     const std::string fragment = FragmentFrom(input, random);
     const auto context = [&] {
@@ -208,7 +215,7 @@ TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
   TempDir dir;
   const std::string path = dir / "in";
   for (const auto& [count, rounds] : {std::pair{1, 150}, {2, 150}, {50, 100}, {5000, 6}}) {
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < std::max(rounds / kRoundsDivisor, 2); ++round) {
       const std::string input = round % 2 ? RandomInput(random) : TextLikeInput(random);
       const std::vector<std::string> fragments = FragmentsFrom(input, count, random);
       const std::unique_ptr<LineMatcher> matcher = MakeSetMatcher(GetParam(), fragments);

@@ -1,12 +1,15 @@
 #include "test_files.h"
 
+#if !defined(_WIN32)
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,14 +18,26 @@
 namespace linesieve::testing {
 
 TempDir::TempDir() {
+#if defined(_WIN32)
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const auto candidate = std::filesystem::temp_directory_path() /
+                           ("linesieve-test-" + std::to_string(random() % 1'000'000'000));
+    if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+  }
+  if (path_.empty()) throw std::runtime_error("no temporary folder could be made");
+#else
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/linesieve-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
+#if !defined(_WIN32)
   // Make every folder writable again, so that removal works after tests that
   // take permissions away.
   for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
@@ -30,6 +45,7 @@ TempDir::~TempDir() {
     if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0700);
   }
   ::chmod(path_.c_str(), 0700);
+#endif
   std::filesystem::remove_all(path_, ignored);
 }
 
@@ -48,10 +64,16 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) {
+#if defined(_WIN32)
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+#else
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
+#endif
 }
 
+#if !defined(_WIN32)
 int OpenDescriptorCount() {
   int count = 0;
   if (DIR* dir = ::opendir("/proc/self/fd")) {
@@ -60,6 +82,7 @@ int OpenDescriptorCount() {
   }
   return count - 1;  // the descriptor of the listing itself
 }
+#endif
 
 std::vector<std::string> ReadLines(const std::string& path, std::size_t block_size) {
   TextLineReader reader(path, block_size);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what linesieve needs to build and run on Debian 12; with --tests,
-# also what its tests need.
-# Usage: tools/setup.sh [--tests]
+# also what its tests need; with --windows, what the Windows cross build and
+# its tests under wine need.
+# Usage: tools/setup.sh [--tests | --windows]
 set -euo pipefail
 cd "$(dirname "$0")"
 packages=(
@@ -18,8 +19,13 @@ case "${1:-}" in
       clang libclang-rt-14-dev
     )
     ;;
+  --windows)
+    packages=(
+      cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 locales
+    )
+    ;;
   *)
-    echo "Usage: tools/setup.sh [--tests]" >&2
+    echo "Usage: tools/setup.sh [--tests | --windows]" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace linesieve::testing {
+
+struct Outcome {
+  int status = -1;  // the exit status, or -1 when the program ended otherwise
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  // Limits of the program's process, where the system has them.
+  unsigned long long address_space = 0;  // bytes; 0: no limit
+  unsigned long long file_size = 0;      // bytes; 0: no limit
+  // Runs in the test while the program runs, before its output is read.
+  std::function<void()> while_running;
+  // Files for the standard streams instead of the captured output.
+  std::string stdout_path;
+  std::string stderr_path;
+};
+
+// Runs `program` with `arguments`, passed as bytes as they are, and waits for
+// it; a program that has not ended within 30 seconds is ended, which shows
+// as a status of -1.
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const RunOptions& options = {});
+
+}  // namespace linesieve::testing

@@ -1,0 +1,210 @@
+// Every way a run fails on Windows files, with the system's own share modes
+// and error numbers: the exact number and message, and that the input is
+// untouched. A second process is this program itself, started with --hold
+// or --try-write.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "filter/in_out_error.h"
+#include "filter/line_filter.h"
+#include "filter/text_line_reader.h"
+#include "test_files.h"
+
+namespace linesieve {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr char kInput[] = "keep me\r\nremove x\r\n";
+std::string self_path;
+
+EInOutError FailedRun(const std::string& input) {
+  try {
+    RunLineFilter(input, "x");
+  } catch (const EInOutError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "the run did not fail";
+  return EInOutError(IoErrorNumber{0});
+}
+
+// Another process of this program, started with `mode` and `path`; it has
+// done its open once this returns.
+class SecondProcess {
+ public:
+  SecondProcess(const char* mode, const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE child_input = nullptr;
+    HANDLE child_output = nullptr;
+    ::CreatePipe(&child_input, &to_child_, &inherit, 0);
+    ::CreatePipe(&from_child_, &child_output, &inherit, 0);
+    ::SetHandleInformation(to_child_, HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(from_child_, HANDLE_FLAG_INHERIT, 0);
+    std::string command = "\"" + self_path + "\" " + mode + " \"" + path + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = child_input;
+    startup.hStdOutput = child_output;
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    started_ = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &startup, &process_);
+    ::CloseHandle(child_input);
+    ::CloseHandle(child_output);
+    char ready = 0;
+    DWORD got = 0;
+    if (started_) ::ReadFile(from_child_, &ready, 1, &got, nullptr);  // after its open
+  }
+  SecondProcess(const SecondProcess&) = delete;
+  SecondProcess& operator=(const SecondProcess&) = delete;
+
+  // Lets it go, and answers its exit code.
+  DWORD Finish() {
+    ::CloseHandle(to_child_);
+    to_child_ = nullptr;
+    DWORD code = 255;
+    if (started_) {
+      ::WaitForSingleObject(process_.hProcess, 30'000);
+      ::GetExitCodeProcess(process_.hProcess, &code);
+      ::CloseHandle(process_.hThread);
+      ::CloseHandle(process_.hProcess);
+      started_ = false;
+    }
+    return code;
+  }
+
+  ~SecondProcess() {
+    Finish();
+    ::CloseHandle(from_child_);
+  }
+
+ private:
+  HANDLE to_child_ = nullptr;
+  HANDLE from_child_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+TEST(WindowsFileErrorsTest, MessagesOfTheSystemsNumbers) {
+  TempDir dir;
+  EInOutError error = FailedRun(dir / "missing.txt");
+  EXPECT_EQ(error.ErrorCode(), 2);
+  EXPECT_STREQ(error.what(), "File not found");
+  EXPECT_FALSE(FileExists(dir / "missing.txtedit.txt"));
+
+  error = FailedRun(dir / "no\\such\\list.txt");
+  EXPECT_EQ(error.ErrorCode(), 3);
+  EXPECT_STREQ(error.what(), "Invalid filename");
+
+  ::CreateDirectoryA((dir / "folder").c_str(), nullptr);
+  error = FailedRun(dir / "folder");
+  EXPECT_EQ(error.ErrorCode(), 5);
+  EXPECT_STREQ(error.what(), "File access denied");
+  EXPECT_EQ(error.Path(), dir / "folder");
+}
+
+TEST(WindowsFileErrorsTest, ReadOnlyKeepFileIsAccessDenied) {
+  TempDir dir;
+  WriteFile(dir / "in", kInput);
+  WriteFile(dir / "inedit.txt", "old");
+  ::SetFileAttributesA((dir / "inedit.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  const HANDLE probe = ::CreateFileA((dir / "inedit.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(probe);
+    ::SetFileAttributesA((dir / "inedit.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    GTEST_SKIP() << "this system lets the user write read-only files (wine run as root)";
+  }
+  const EInOutError error = FailedRun(dir / "in");
+  ::SetFileAttributesA((dir / "inedit.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(error.ErrorCode(), 5);
+  EXPECT_STREQ(error.what(), "File access denied");
+  EXPECT_EQ(ReadFile(dir / "inedit.txt"), "old");
+  EXPECT_FALSE(FileExists(dir / "in$del.txt"));
+}
+
+TEST(WindowsFileErrorsTest, OutputHeldByAnotherProcessIsASharingViolation) {
+  TempDir dir;
+  WriteFile(dir / "in", kInput);
+  WriteFile(dir / "inedit.txt", "held by another process");
+  {
+    SecondProcess holder("--hold", dir / "inedit.txt");
+    const EInOutError error = FailedRun(dir / "in");
+    EXPECT_EQ(error.ErrorCode(), 32);
+    EXPECT_STREQ(error.what(), "I/O error 32");
+    EXPECT_EQ(error.Path(), dir / "inedit.txt");
+    EXPECT_FALSE(error.Detail().empty()) << "the system's own words";
+    EXPECT_EQ(holder.Finish(), 0u);
+  }
+  EXPECT_EQ(ReadFile(dir / "inedit.txt"), "held by another process") << "not emptied";
+  RunLineFilter(dir / "in", "x");  // free again
+  EXPECT_EQ(ReadFile(dir / "inedit.txt"), "keep me\r\n");
+}
+
+TEST(WindowsFileErrorsTest, OutputThatIsAHardLinkOfTheInputIsRefused) {
+  TempDir dir;
+  WriteFile(dir / "in", kInput);
+  ASSERT_TRUE(::CreateHardLinkA((dir / "in$del.txt").c_str(), (dir / "in").c_str(), nullptr));
+  const EInOutError error = FailedRun(dir / "in");
+  EXPECT_EQ(error.ErrorCode(), 32);
+  EXPECT_EQ(error.Path(), dir / "in$del.txt");
+  EXPECT_EQ(ReadFile(dir / "in"), kInput);
+}
+
+TEST(WindowsFileErrorsTest, InputHeldByARunCannotBeWrittenByAnotherProcess) {
+  TempDir dir;
+  WriteFile(dir / "in", kInput);
+  TextLineReader input(dir / "in");
+  SecondProcess writer("--try-write", dir / "in");
+  EXPECT_EQ(writer.Finish(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  input.Close();
+  EXPECT_EQ(ReadFile(dir / "in"), kInput);
+}
+
+// A path in the system's ANSI code page opens the file whose name it spells.
+TEST(WindowsFileErrorsTest, PathInTheAnsiCodePageOpensItsFile) {
+  if (::GetACP() != 1251) GTEST_SKIP() << "needs the Cyrillic code page 1251";
+  TempDir dir;
+  const std::wstring wide_name = std::filesystem::path(dir.path()).wstring() + L"\\список.txt";
+  const HANDLE file = ::CreateFileW(wide_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  ::WriteFile(file, "\xF1\xEE\r\nx\r\n", 6, &put, nullptr);
+  ::CloseHandle(file);
+  RunLineFilter(dir / "\xF1\xEF\xE8\xF1\xEE\xEA.txt", "\xF1\xEE");  // "список", "со"
+  EXPECT_NE(::GetFileAttributesA((dir / "\xF1\xEF\xE8\xF1\xEE\xEA.txt$del.txt").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(ReadFile(dir / "\xF1\xEF\xE8\xF1\xEE\xEA.txt$del.txt"), "\xF1\xEE\r\n");
+}
+
+}  // namespace
+}  // namespace linesieve
+
+int main(int argc, char** argv) {
+  linesieve::self_path = argv[0];
+  if (argc == 3 &&
+      (std::strcmp(argv[1], "--hold") == 0 || std::strcmp(argv[1], "--try-write") == 0)) {
+    // The second process: open, tell the first, wait until it lets go.
+    const HANDLE file = ::CreateFileA(argv[2], GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = file == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+    std::fputc('!', stdout);
+    std::fflush(stdout);
+    char ignored;
+    while (std::fread(&ignored, 1, 1, stdin) == 1) {
+    }
+    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    return static_cast<int>(error);
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
