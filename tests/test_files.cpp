@@ -28,8 +28,13 @@ TempDir::TempDir() {
   }
   if (path_.empty()) throw std::runtime_error("no temporary folder could be made");
 #else
+#if defined(LINESIEVE_TEST_TEMP_ROOT)
+  // A folder of the build's own, whatever the caller's TMPDIR says.
+  std::string pattern = LINESIEVE_TEST_TEMP_ROOT "/linesieve-test-XXXXXX";
+#else
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/linesieve-test-XXXXXX";
+#endif
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 #endif

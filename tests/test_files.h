@@ -6,8 +6,8 @@
 
 namespace linesieve::testing {
 
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the object goes.
+// A fresh folder under the tests' temporary folder (the build's own, or the
+// system's), removed with all it holds when the object goes.
 class TempDir {
  public:
   TempDir();

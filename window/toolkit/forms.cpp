@@ -2,6 +2,7 @@
 
 #include <QPalette>
 #include <QVariant>
+#include <stdexcept>
 
 #include "window/toolkit/std_ctrls.h"
 
@@ -33,6 +34,12 @@ void TForm::Loaded() {
 
   for (TButton* button : findChildren<TButton*>()) {
     const QString handler = button->property("OnClick").toString();
-    if (!handler.isEmpty()) button->OnClick = MethodAddress(handler);
+    if (handler.isEmpty()) continue;
+    button->OnClick = MethodAddress(handler);
+    // A name the form does not know would leave the button dead.
+    if (!button->OnClick) {
+      throw std::logic_error("The form has no handler " + handler.toStdString() + " for " +
+                             button->objectName().toStdString());
+    }
   }
 }
