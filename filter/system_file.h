@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace linesieve {
 
@@ -43,7 +44,13 @@ class SystemFile {
   // FIFO without a reader, fails at once instead of waiting.
   static SystemFile CreateForWriting(const std::string& path, const HeldFiles& held);
 
-  SystemFile(SystemFile&& other) noexcept;
+  SystemFile(SystemFile&& other) noexcept
+      : handle_(other.handle_),
+        path_(std::move(other.path_)),
+        identity_(other.identity_),
+        size_when_opened_(other.size_when_opened_) {
+    other.handle_ = -1;
+  }
   SystemFile& operator=(SystemFile&&) = delete;
   SystemFile(const SystemFile&) = delete;
   SystemFile& operator=(const SystemFile&) = delete;

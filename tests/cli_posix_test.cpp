@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "cli_runner.h"
 #include "test_files.h"
 
 namespace linesieve {
@@ -23,11 +23,8 @@ using testing::RunOptions;
 using testing::TempDir;
 using testing::WriteFile;
 
-testing::Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  return testing::RunProgram(LINESIEVE_CLI, args, options);
-}
-
-using Outcome = testing::Outcome;
+using testing::Outcome;
+using testing::RunCli;
 
 TEST(CliTest, HelpThatCannotBeWrittenFails) {
   for (const char* option : {"--help", "--version"}) {

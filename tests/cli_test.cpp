@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "run_program.h"
+#include "cli_runner.h"
 #include "test_files.h"
 
 namespace linesieve {
@@ -19,11 +19,8 @@ using testing::RunOptions;
 using testing::TempDir;
 using testing::WriteFile;
 
-testing::Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  return testing::RunProgram(LINESIEVE_CLI, args, options);
-}
-
-using Outcome = testing::Outcome;
+using testing::Outcome;
+using testing::RunCli;
 
 // The C library's words for reading a folder as a file.
 #if defined(_WIN32)

@@ -93,14 +93,6 @@ void SystemFile::ReadIdentity() {
   }
 }
 
-SystemFile::SystemFile(SystemFile&& other) noexcept
-    : handle_(other.handle_),
-      path_(std::move(other.path_)),
-      identity_(other.identity_),
-      size_when_opened_(other.size_when_opened_) {
-  other.handle_ = -1;
-}
-
 SystemFile::~SystemFile() {
   if (handle_ != -1) ::CloseHandle(AsHandle(handle_));
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace linesieve::testing {
+
+// Runs the built linesieve-cli (LINESIEVE_CLI, its path) with `args`.
+inline Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return RunProgram(LINESIEVE_CLI, args, options);
+}
+
+}  // namespace linesieve::testing
