@@ -127,7 +127,7 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
     if (LineEventAt(p, i, avail, kWithFragment ? ends : nullptr)) {
       events[count++] = static_cast<std::uint32_t>(i);
     }
-    bare |= p[i] == '\n' && p[i - 1] != '\r';
+    bare |= p[i] == '\n' && *(p + i - 1) != '\r';  // p[-1] at i = 0
   }
   *scanned = i;
   *bare_lf_seen = bare;
