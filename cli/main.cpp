@@ -143,11 +143,8 @@ int Split(const CommandLine& line) {
     } catch (const linesieve::EInOutError& error) {
       ReportFailure(file, error);
       status = 1;
-    } catch (const std::bad_alloc&) {
-      ReportFailure(file, "Out of memory");
-      status = 1;
-    } catch (const std::exception& failure) {
-      ReportFailure(file, failure.what());
+    } catch (...) {
+      ReportFailure(file, linesieve::FailureMessage(std::current_exception()));
       status = 1;
     }
   }

@@ -22,7 +22,8 @@ std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* nee
 
 namespace {
 
-bool WideScanAvailable() {
+// Whether the processor can run the 32-byte scans at all.
+bool ProcessorHasAvx2() {
 #if defined(LINESIEVE_AVX2_SCAN)
   return __builtin_cpu_supports("avx2");
 #else
@@ -30,17 +31,14 @@ bool WideScanAvailable() {
 #endif
 }
 
-bool wide_scan = WideScanAvailable();
-
-bool HasAvx2() {
-  return wide_scan;
-}
+// Whether the scans use 32 bytes at a time now (tests may hold them to 16).
+bool wide_scans = ProcessorHasAvx2();
 
 }  // namespace
 
 bool SetWideScanEnabled(bool enabled) {
-  wide_scan = enabled && WideScanAvailable();
-  return wide_scan;
+  wide_scans = enabled && ProcessorHasAvx2();
+  return wide_scans;
 }
 
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
@@ -48,7 +46,7 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                            bool* bare_lf_seen) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(p);
 #if defined(LINESIEVE_AVX2_SCAN)
-  if (HasAvx2())
+  if (wide_scans)
     return FindLineEventsAvx2(bytes, size, end - p, ends, events, scanned, bare_lf_seen);
 #endif
   return FindLineEventsIn<Sse2>(bytes, size, end - p, ends, events, scanned, bare_lf_seen);
@@ -58,7 +56,7 @@ char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(p);
   auto* to = reinterpret_cast<unsigned char*>(out);
 #if defined(LINESIEVE_AVX2_SCAN)
-  if (HasAvx2()) return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(bytes, size, to));
+  if (wide_scans) return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(bytes, size, to));
 #endif
   return reinterpret_cast<char*>(CopyEndingLinesWithCrLfWith<Sse2>(bytes, size, to));
 }
@@ -66,7 +64,7 @@ char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out) {
 std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle) {
   if (needle.size() > size) return std::string_view::npos;
 #if defined(LINESIEVE_AVX2_SCAN)
-  if (HasAvx2()) return FindFragmentAvx2(text, size, needle.data(), needle.size());
+  if (wide_scans) return FindFragmentAvx2(text, size, needle.data(), needle.size());
 #endif
 #if defined(__SSE2__)
   return FindFragmentWith<Sse2>(reinterpret_cast<const unsigned char*>(text), size,

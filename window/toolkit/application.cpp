@@ -90,19 +90,7 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
 }
 
 void TApplication::HandleException() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    ShowError("Out of memory");
-  } catch (const std::exception& failure) {
-    ShowException(failure);
-  } catch (...) {
-    ShowError("Unknown failure");
-  }
-}
-
-void TApplication::ShowException(const std::exception& failure) {
-  ShowError(QString::fromLocal8Bit(failure.what()));
+  ShowError(QString::fromLocal8Bit(linesieve::FailureMessage(std::current_exception())));
 }
 
 void TApplication::ShowError(const QString& message) {

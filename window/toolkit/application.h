@@ -41,7 +41,6 @@ class TApplication {
 
   // The error box: the message with its full stop, caption = Title, the error
   // icon and one OK button, modal for the whole application.
-  void ShowException(const std::exception& failure);
   void ShowError(const QString& message);
 
   // What a window manager's frame takes beside a caption: its buttons and
