@@ -58,7 +58,9 @@ std::string_view TextLineReader::ReadLineText(const LineMatcher* matcher, bool* 
   const auto search = [&](const char* text, std::size_t size) {
     if (matcher == nullptr || *occurs) return;
     *occurs = matcher->OccursIn(std::string_view(text + searched, size - searched));
-    const std::size_t overlap = matcher->LongestLength() - 1;  // an occurrence may straddle
+    // An occurrence may straddle the end of what has been searched.
+    const std::size_t longest = matcher->LongestLength();
+    const std::size_t overlap = longest > 0 ? longest - 1 : 0;
     searched = std::max(searched, size > overlap ? size - overlap : 0);
   };
   if (occurs != nullptr) *occurs = false;
