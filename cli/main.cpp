@@ -71,23 +71,22 @@ int PrintAndExit(const char* text) {
   return StandardOutputFlushed() ? 0 : 2;
 }
 
+void ReportFailure(const std::string& file, std::string_view message) {
+  std::fprintf(stderr, "linesieve-cli: %s: %s\n", file.c_str(),
+               linesieve::WithFullStop(message).c_str());
+}
+
 // Names the file whose operation failed, and adds the system's own words
 // where the table's text does not already say them.
 void ReportFailure(const std::string& input, const linesieve::EInOutError& error) {
-  const std::string file = error.Path().empty() ? input : error.Path();
+  const std::string& file = error.Path().empty() ? input : error.Path();
   const std::string message = error.what();
   if (error.Detail().empty() || error.Detail() == message) {
-    std::fprintf(stderr, "linesieve-cli: %s: %s\n", file.c_str(),
-                 linesieve::WithFullStop(message).c_str());
+    ReportFailure(file, message);
   } else {
     std::fprintf(stderr, "linesieve-cli: %s: %s (%s).\n", file.c_str(), message.c_str(),
                  error.Detail().c_str());
   }
-}
-
-void ReportFailure(const std::string& input, std::string_view message) {
-  std::fprintf(stderr, "linesieve-cli: %s: %s\n", input.c_str(),
-               linesieve::WithFullStop(message).c_str());
 }
 
 // The whole of a fragment file, or nothing with errno set.

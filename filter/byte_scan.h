@@ -69,11 +69,12 @@ inline const char* SkipBlankBytes(const char* p, const char* end) {
 inline const char* FindLastByte(const char* p, const char* end, char byte) {
 #if defined(__GLIBC__)
   return static_cast<const char*>(::memrchr(p, byte, end - p));
-#endif
+#else
   while (end != p) {
     if (*--end == byte) return end;
   }
   return nullptr;
+#endif
 }
 
 // The places in [p, p + size) where whole lines written with CR LF would
@@ -97,9 +98,9 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
 inline constexpr std::size_t kCopySlack = 32;
 char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out);
 
-// Whether the scans below and FindLineEvents() may use 32-byte vectors where the processor has
-// them (the default); answers whether they now do. For tests, so that the
-// 16-byte kernels are checked on such processors too.
+// Whether the scans of this header may use 32-byte vectors where the
+// processor has them (the default); answers whether they now do. For tests,
+// so that the 16-byte kernels are checked on such processors too.
 bool SetWideScanEnabled(bool enabled);
 
 // Where `needle`, of two bytes or more, first begins in [text, text + size),

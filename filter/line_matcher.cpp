@@ -10,13 +10,18 @@
 
 namespace linesieve {
 
-std::unique_ptr<LineMatcher> MakeLineMatcher(const std::vector<std::string>& fragments) {
+std::vector<std::string> UsableFragments(const std::vector<std::string>& fragments) {
   std::vector<std::string> usable;
   for (const std::string& fragment : fragments) {
     if (CanOccur(fragment)) usable.push_back(fragment);
   }
   std::sort(usable.begin(), usable.end());
   usable.erase(std::unique(usable.begin(), usable.end()), usable.end());
+  return usable;
+}
+
+std::unique_ptr<LineMatcher> MakeLineMatcher(const std::vector<std::string>& fragments) {
+  std::vector<std::string> usable = UsableFragments(fragments);
   if (usable.size() <= 1) {
     return std::make_unique<FragmentMatcher>(usable.empty() ? std::string() : usable.front());
   }

@@ -44,4 +44,7 @@ std::unique_ptr<LineMatcher> MakeLineMatcher(const std::vector<std::string>& fra
 // Whether a fragment can occur in a line at all.
 bool CanOccur(std::string_view fragment);
 
+// The fragments that can occur, each once, sorted: what a set matcher takes.
+std::vector<std::string> UsableFragments(const std::vector<std::string>& fragments);
+
 }  // namespace linesieve

@@ -181,12 +181,7 @@ enum class SetMatcher { kChosen, kPortable, kHyperscan };
 
 std::unique_ptr<LineMatcher> MakeSetMatcher(SetMatcher kind, const std::vector<std::string>& all) {
   if (kind == SetMatcher::kChosen) return MakeLineMatcher(all);
-  std::vector<std::string> usable;
-  for (const std::string& fragment : all) {
-    if (CanOccur(fragment)) usable.push_back(fragment);
-  }
-  std::sort(usable.begin(), usable.end());
-  usable.erase(std::unique(usable.begin(), usable.end()), usable.end());
+  const std::vector<std::string> usable = UsableFragments(all);
   if (usable.empty()) return MakeLineMatcher({});
   if (kind == SetMatcher::kPortable) return std::make_unique<FragmentSetMatcher>(usable);
 #if defined(LINESIEVE_HYPERSCAN)
