@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -17,11 +18,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "Unit1_layout.h"
 #include "filter/in_out_error.h"
 #include "test_files.h"
 #include "window/Unit1.h"
-#include "window/locale_text.h"
 #include "window/toolkit/application.h"
+#include "window/toolkit/qt/locale_text.h"
+#include "window/toolkit/qt/native.h"
 
 namespace {
 
@@ -32,14 +35,27 @@ using linesieve::testing::WriteFile;
 
 const QString kTitle = QStringLiteral("Пропольщик :)");
 
+// The Qt widgets behind the main window and its controls.
+QWidget* Window() {
+  return Form1->Native();
+}
+QLineEdit* Edit() {
+  return Form1->Edit1->Native();
+}
+QPushButton* Button() {
+  return Form1->Button1->Native();
+}
+
 // Runs `action` on the next modal window to appear (offscreen never activates
 // one by itself, so it is activated first). The caller then does what opens it.
+// `not_this` is watched by a guarded pointer: a window made after it ends may
+// take its place in memory.
 void WhenModalAppears(std::function<void(QWidget*)> action, QWidget* not_this = nullptr) {
   auto* poll = new QTimer;
   poll->setInterval(10);
-  QObject::connect(poll, &QTimer::timeout, [poll, action, not_this] {
+  QObject::connect(poll, &QTimer::timeout, [poll, action, skip = QPointer<QWidget>(not_this)] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == not_this || !modal->isVisible()) return;
+    if (modal == nullptr || modal == skip.data() || !modal->isVisible()) return;
     poll->stop();
     poll->deleteLater();
     modal->activateWindow();
@@ -103,69 +119,89 @@ class WindowTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(Form1 != nullptr);
-    Form1->show();
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->Show();
+    Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
   }
 
   void layoutIsTheStoredOne() {
-    QCOMPARE(Form1->windowTitle(), QStringLiteral("Выполох ;)"));
-    QCOMPARE(Form1->pos(), QPoint(192, 115));
-    QCOMPARE(Form1->size(), QSize(218, 67));
-    QCOMPARE(Form1->minimumSize(), QSize(218, 67));
-    QCOMPARE(Form1->maximumSize(), QSize(218, 67));
-    const Qt::WindowFlags flags = Form1->windowFlags();
+    QCOMPARE(Window()->windowTitle(), QStringLiteral("Выполох ;)"));
+    QCOMPARE(Window()->pos(), QPoint(192, 115));
+    QCOMPARE(Window()->size(), QSize(218, 67));
+    QCOMPARE(Window()->minimumSize(), QSize(218, 67));
+    QCOMPARE(Window()->maximumSize(), QSize(218, 67));
+    const Qt::WindowFlags flags = Window()->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(Form1->palette().color(QPalette::Window), Form1->palette().color(QPalette::Button));
-    QVERIFY(Form1->autoFillBackground());
-    QCOMPARE(Form1->font().family(), QStringLiteral("MS Sans Serif"));
-    QCOMPARE(Form1->font().pointSize(), 8);
-    QCOMPARE(Form1->windowIconText(), kTitle);
-    QVERIFY(!Form1->windowIcon().isNull());
-    QCOMPARE(Form1->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    QCOMPARE(Window()->palette().color(QPalette::Window),
+             Window()->palette().color(QPalette::Button));
+    QVERIFY(Window()->autoFillBackground());
+    QCOMPARE(Window()->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(Window()->font().pointSize(), 8);
+    QCOMPARE(Window()->windowIconText(), kTitle);
+    QVERIFY(!Window()->windowIcon().isNull());
+    QCOMPARE(Window()->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
 
-    QCOMPARE(Form1->Edit1->geometry(), QRect(8, 8, 201, 21));
-    QCOMPARE(Form1->Button1->geometry(), QRect(8, 32, 201, 25));
-    QCOMPARE(Form1->Button1->text(), QStringLiteral("Старт (сразу после выбора файла!)"));
-    QCOMPARE(Form1->Edit1->nextInFocusChain(), static_cast<QWidget*>(Form1->Button1));
+    QCOMPARE(Edit()->geometry(), QRect(8, 8, 201, 21));
+    QCOMPARE(Button()->geometry(), QRect(8, 32, 201, 25));
+    QCOMPARE(Button()->text(), QStringLiteral("Старт (сразу после выбора файла!)"));
+    QCOMPARE(Edit()->nextInFocusChain(), static_cast<QWidget*>(Button()));
     QVERIFY(Form1->OpenDialog1 != nullptr);
     QVERIFY(Form1->Button1->OnClick);
   }
 
+  // Every control of the stored layout, as the window made it.
+  void controlsAreTheLayoutsControls() {
+    QCOMPARE(Window()->size(), QSize(kForm1Layout.client_width, kForm1Layout.client_height));
+    QCOMPARE(Window()->windowTitle(), QString::fromUtf8(kForm1Layout.caption));
+    QWidget* previous = nullptr;
+    for (const ControlLayout& control : kForm1Layout.controls) {
+      auto* widget = Window()->findChild<QWidget*>(QString::fromUtf8(control.name));
+      QVERIFY2(widget != nullptr, control.name.data());
+      const LayoutRect& box = control.bounds;
+      QCOMPARE(widget->geometry(), QRect(box.left, box.top, box.width, box.height));
+      const QString text = control.kind == ControlKind::kEdit
+                               ? qobject_cast<QLineEdit*>(widget)->text()
+                               : qobject_cast<QPushButton*>(widget)->text();
+      QCOMPARE(text, QString::fromUtf8(control.text));
+      if (previous != nullptr) QCOMPARE(previous->nextInFocusChain(), widget);
+      previous = widget;
+    }
+  }
+
   // Runs first among the focus tests: the window has just opened.
   void editHoldsTheFocusWithItsTextSelected() {
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit1));
-    QCOMPARE(Form1->Edit1->text(), QStringLiteral("Фрагмент, строки с которым удалять"));
-    QCOMPARE(Form1->Edit1->selectedText(), Form1->Edit1->text());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit()));
+    QCOMPARE(Edit()->text(), QStringLiteral("Фрагмент, строки с которым удалять"));
+    QCOMPARE(Edit()->selectedText(), Edit()->text());
   }
 
   void editSelectsAllWhenTabbedInto() {
-    Form1->Edit1->deselect();
-    Form1->Button1->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(Form1->Button1, Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit1));
-    QCOMPARE(Form1->Edit1->selectedText(), Form1->Edit1->text());
+    Edit()->deselect();
+    Button()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Button(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Edit()));
+    QCOMPARE(Edit()->selectedText(), Edit()->text());
   }
 
   void editHasNoLengthLimitOfItsOwn() {
-    const QString before = Form1->Edit1->text();
-    Form1->Edit1->setText(QString(100'000, 'x'));
-    QCOMPARE(Form1->Edit1->text().size(), 100'000);
-    Form1->Edit1->setText(before);
+    const QString before = Edit()->text();
+    Edit()->setText(QString(100'000, 'x'));
+    QCOMPARE(Edit()->text().size(), 100'000);
+    Edit()->setText(before);
   }
 
   void captionsFitTheirControls() {
     QStyleOptionButton option;
-    option.initFrom(Form1->Button1);
+    option.initFrom(Button());
     const QRect label =
-        Form1->style()->subElementRect(QStyle::SE_PushButtonContents, &option, Form1->Button1);
-    const QFontMetrics button_metrics(Form1->Button1->font());
-    QVERIFY2(button_metrics.horizontalAdvance(Form1->Button1->text()) <= label.width(),
-             qPrintable(QFontInfo(Form1->Button1->font()).family()));
-    QLineEdit* edit = Form1->Edit1;
+        Window()->style()->subElementRect(QStyle::SE_PushButtonContents, &option, Button());
+    const QFontMetrics button_metrics(Button()->font());
+    QVERIFY2(button_metrics.horizontalAdvance(Button()->text()) <= label.width(),
+             qPrintable(QFontInfo(Button()->font()).family()));
+    QLineEdit* edit = Edit();
     const QFontMetrics edit_metrics(edit->font());
     const int room = edit->contentsRect().width() - edit->textMargins().left() -
                      edit->textMargins().right() - 4;  // the line edit's own inner margin
@@ -180,11 +216,11 @@ class WindowTest : public QObject {
       QCOMPARE(sender, static_cast<TObject*>(Form1->Button1));
       ++clicks;
     };
-    Form1->Button1->setFocus();
-    QTest::keyClick(Form1->Button1, Qt::Key_Space);
-    QTest::keyClick(Form1->Button1, Qt::Key_Return);
-    QTest::keyClick(Form1->Button1, Qt::Key_Enter);
-    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    Button()->setFocus();
+    QTest::keyClick(Button(), Qt::Key_Space);
+    QTest::keyClick(Button(), Qt::Key_Return);
+    QTest::keyClick(Button(), Qt::Key_Enter);
+    QTest::mouseClick(Button(), Qt::LeftButton);
     Form1->Button1->OnClick = bound;
     QCOMPARE(clicks, 4);
   }
@@ -210,7 +246,7 @@ class WindowTest : public QObject {
       QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
       QCOMPARE(seen.modality, Qt::ApplicationModal);
       QVERIFY(!(seen.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-      QVERIFY2(seen.width >= seen.caption_width + TApplication::kCaptionFrameRoom,
+      QVERIFY2(seen.width >= seen.caption_width + NativeApplication::kCaptionFrameRoom,
                "room for the whole caption in a window manager's frame");
     }
   }
@@ -222,7 +258,7 @@ class WindowTest : public QObject {
     QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Открыть"));
-    const std::unique_ptr<QMenu> menu(Form1->Edit1->createStandardContextMenu());
+    const std::unique_ptr<QMenu> menu(Edit()->createStandardContextMenu());
     QStringList items;
     for (const QAction* action : menu->actions()) items << action->text().section('\t', 0, 0);
     QVERIFY2(items.contains(QStringLiteral("Выделить всё")), qPrintable(items.join(", ")));
@@ -234,26 +270,26 @@ class WindowTest : public QObject {
   void cancelTouchesNothing() {
     TempDir dir;
     WriteFile(dir / "in.txt", "a\r\n");
-    Form1->OpenDialog1->FileName = QString::fromStdString(dir / "in.txt");
+    Form1->OpenDialog1->FileName = dir / "in.txt";
     bool seen = false;
     WhenModalAppears([&](QWidget* modal) {
       seen = true;
       QTest::keyClick(modal, Qt::Key_Escape);
     });
-    Form1->Button1->click();
+    Button()->click();
     QVERIFY(seen);
     QVERIFY(!FileExists(dir / "in.txtedit.txt"));
     QVERIFY(!FileExists(dir / "in.txt$del.txt"));
-    QCOMPARE(Form1->OpenDialog1->FileName, QString::fromStdString(dir / "in.txt"));
+    QCOMPARE(Form1->OpenDialog1->FileName, dir / "in.txt");
   }
 
   void chosenFileIsSplitAndTheNextClickOpensAtIt() {
     TempDir dir;
     WriteFile(dir / "list.txt", "  keep\nФрагмент, строки с которым удалять!\n");
-    Form1->Edit1->setText(QStringLiteral("Фрагмент, строки с которым удалять"));
+    Edit()->setText(QStringLiteral("Фрагмент, строки с которым удалять"));
     const QString path = QString::fromStdString(dir / "list.txt");
     WhenModalAppears([&](QWidget* modal) { ChooseInDialog(modal, path); });
-    Form1->Button1->click();
+    Button()->click();
     QCOMPARE(ReadFile(dir / "list.txtedit.txt"), std::string("keep\r\n"));
     QCOMPARE(ReadFile(dir / "list.txt$del.txt"),
              std::string("Фрагмент, строки с которым удалять!\r\n"));
@@ -263,7 +299,7 @@ class WindowTest : public QObject {
       preselected = qobject_cast<QFileDialog*>(modal)->selectedFiles();
       QTest::keyClick(modal, Qt::Key_Escape);
     });
-    Form1->Button1->click();
+    Button()->click();
     QCOMPARE(preselected, QStringList{path});
   }
 
@@ -275,7 +311,7 @@ class WindowTest : public QObject {
       WhenModalAppears([&](QWidget* box) { ReadAndCloseErrorBox(box, &seen); }, dialog);
       ChooseInDialog(dialog, missing);
     });
-    Form1->Button1->click();
+    Button()->click();
     QVERIFY(seen.shown);
     QCOMPARE(seen.caption, kTitle);
     QCOMPARE(seen.text, QStringLiteral("File not found."));
@@ -284,20 +320,20 @@ class WindowTest : public QObject {
     WriteFile(dir / "again.txt", "x\n");
     WhenModalAppears(
         [&](QWidget* modal) { ChooseInDialog(modal, QString::fromStdString(dir / "again.txt")); });
-    Form1->Button1->click();
+    Button()->click();
     QCOMPARE(ReadFile(dir / "again.txtedit.txt"), std::string("x\r\n"));
   }
 
   void cyrillicFragmentTypedIntoTheEditBox() {
     TempDir dir;
     WriteFile(dir / "words.txt", "ёлка\nель\nЁлка\nсосна\n");
-    Form1->Edit1->setFocus();
-    Form1->Edit1->selectAll();
-    TypeText(Form1->Edit1, QStringLiteral("ёл"));
-    QCOMPARE(Form1->Edit1->text(), QStringLiteral("ёл"));
+    Edit()->setFocus();
+    Edit()->selectAll();
+    TypeText(Edit(), QStringLiteral("ёл"));
+    QCOMPARE(Edit()->text(), QStringLiteral("ёл"));
     WhenModalAppears(
         [&](QWidget* modal) { ChooseInDialog(modal, QString::fromStdString(dir / "words.txt")); });
-    Form1->Button1->click();
+    Button()->click();
     QCOMPARE(ReadFile(dir / "words.txt$del.txt"), std::string("ёлка\r\n"));
     QCOMPARE(ReadFile(dir / "words.txtedit.txt"), std::string("ель\r\nЁлка\r\nсосна\r\n"));
   }
@@ -305,13 +341,13 @@ class WindowTest : public QObject {
   void unencodableFragmentRunsNothing() {
     TempDir dir;
     WriteFile(dir / "in.txt", "a\n");
-    Form1->Edit1->setText(QString(QChar(0xD800)) + "a");  // no encoding holds a lone surrogate
+    Edit()->setText(QString(QChar(0xD800)) + "a");  // no encoding holds a lone surrogate
     ErrorBoxSeen seen;
     WhenModalAppears([&](QWidget* dialog) {
       WhenModalAppears([&](QWidget* box) { ReadAndCloseErrorBox(box, &seen); }, dialog);
       ChooseInDialog(dialog, QString::fromStdString(dir / "in.txt"));
     });
-    Form1->Button1->click();
+    Button()->click();
     QVERIFY(seen.shown);
     QVERIFY2(seen.text.startsWith("The fragment holds a character that the character encoding"),
              qPrintable(seen.text));
@@ -340,8 +376,8 @@ class WindowTest : public QObject {
       WhenModalAppears([&](QWidget* box) { ReadAndCloseErrorBox(box, &seen); }, dialog);
       ChooseInDialog(dialog, path);
     });
-    const QString before = Form1->OpenDialog1->FileName;
-    Form1->Button1->click();
+    const std::string before = Form1->OpenDialog1->FileName;
+    Button()->click();
     QVERIFY(seen.shown);
     QCOMPARE(seen.text, QStringLiteral("The chosen path is longer than 259 characters."));
     QCOMPARE(Form1->OpenDialog1->FileName, before);
@@ -352,7 +388,7 @@ class WindowTest : public QObject {
 
 int main(int argc, char** argv) {
   TApplication application(argc, argv);
-  Application->SetTitle(kTitle);
+  Application->SetTitle(kTitle.toStdString());
   Application->CreateForm(Form1);
   WindowTest test;
   return QTest::qExec(&test, argc, argv);

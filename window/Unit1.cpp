@@ -1,32 +1,24 @@
 #include "window/Unit1.h"
 
-#include <QFile>
+#include <memory>
 
+#include "Unit1_layout.h"
 #include "filter/line_filter.h"
-#include "ui_Unit1.h"
-#include "window/locale_text.h"
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* parent) : TForm(parent) {
-  Q_INIT_RESOURCE(linesieve);
-  Ui::TForm1 layout;
-  layout.setupUi(this);
-  Edit1 = layout.Edit1;
-  Button1 = layout.Button1;
-  OpenDialog1 = new TOpenDialog(this);
-  Loaded();
-  Edit1->selectAll();  // the starting text is replaced by what the user types
-}
+TForm1::TForm1()
+    : TForm(kForm1Layout),
+      Edit1(FindEdit("Edit1")),
+      Button1(FindButton("Button1")),
+      OpenDialog1(Own(std::make_unique<TOpenDialog>(this))) {}
 
-TNotifyEvent TForm1::MethodAddress(const QString& name) {
+TNotifyEvent TForm1::MethodAddress(std::string_view name) {
   if (name == "Button1Click") return [this](TObject* sender) { Button1Click(sender); };
   return {};
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) {
   if (!OpenDialog1->Execute()) return;
-  const std::string path = QFile::encodeName(OpenDialog1->FileName).toStdString();
-  const std::string fragment = EncodeInLocale(Edit1->text());
-  linesieve::RunLineFilter(path, fragment);
+  linesieve::RunLineFilter(OpenDialog1->FileName, Edit1->Text());
 }

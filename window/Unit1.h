@@ -1,15 +1,15 @@
 #pragma once
 
+#include <string_view>
+
 #include "window/toolkit/dialogs.h"
 #include "window/toolkit/forms.h"
 #include "window/toolkit/std_ctrls.h"
 
 // The main window: a fragment, a start button and the open-file dialog.
 class TForm1 : public TForm {
-  Q_OBJECT
-
  public:
-  explicit TForm1(QWidget* parent = nullptr);
+  TForm1();
 
   TEdit* Edit1;
   TButton* Button1;
@@ -19,7 +19,7 @@ class TForm1 : public TForm {
   void Button1Click(TObject* Sender);
 
  protected:
-  TNotifyEvent MethodAddress(const QString& name) override;
+  TNotifyEvent MethodAddress(std::string_view name) override;
 };
 
 extern TForm1* Form1;

@@ -1,4 +1,4 @@
-// Build step: turns the window's XPM icon into the PNGs the desktop wants,
+// Build step: turns the window's icon into the PNGs the desktop wants,
 // at any size, scaled without smoothing so that its pixels stay sharp.
 #include <QImage>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: icon_to_png ICON.xpm SIZE OUT.png\n");
+    std::fprintf(stderr, "usage: icon_to_png ICON.ico SIZE OUT.png\n");
     return 2;
   }
   const QImage icon(QString::fromLocal8Bit(argv[1]));

@@ -1,85 +1,11 @@
 #include "window/toolkit/application.h"
 
-#include <QFont>
-#include <QGridLayout>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QMessageBox>
-#include <QSettings>
-#include <QSpacerItem>
-#include <new>
-
 #include "filter/message_text.h"
-#include "filter/system_file.h"
-#include "window/toolkit/forms.h"
+
+// What every toolkit shares: the top-level handling of failures and the
+// list of forms.
 
 TApplication* Application = nullptr;
-
-namespace {
-
-// Qt must not see an exception cross its event loop: the last place to stop
-// one is the delivery of the event itself.
-class GuardedQApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (...) {
-      Application->HandleException();
-      return false;
-    }
-  }
-};
-
-}  // namespace
-
-TApplication::TApplication(int& argc, char** argv) {
-  Application = this;
-  // Qt's file dialog keeps its history and last folder in the user's
-  // settings, and this program stores nothing: the user's settings of every
-  // format go to a path that is no folder and cannot be made one, so they
-  // are neither read nor written.
-  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
-  }
-  // A write the system would answer with a signal shows its error box instead.
-  linesieve::ReportWriteFailuresAsErrors();
-  qt_ = std::make_unique<GuardedQApplication>(argc, argv);
-  // The toolkit's own texts (the file dialog, the edit box's menu) in the
-  // user's language, as the system's dialogs speak it.
-  if (qt_translations_.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(&qt_translations_);
-  }
-  QApplication::setApplicationName("linesieve");
-  QGuiApplication::setDesktopFileName("linesieve");
-  // The layout's font is rarely installed outside Windows; a metric match that
-  // has Cyrillic keeps the captions within their controls.
-  QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Arial"});
-}
-
-TApplication::~TApplication() {
-  forms_.clear();
-  Application = nullptr;
-}
-
-void TApplication::SetTitle(const QString& title) {
-  title_ = title;
-  if (!forms_.empty()) forms_.front()->setWindowIconText(title_);
-}
-
-void TApplication::Adopt(std::unique_ptr<TForm> form) {
-  if (forms_.empty()) form->setWindowIconText(title_);
-  forms_.push_back(std::move(form));
-}
-
-int TApplication::Run() {
-  if (forms_.empty()) return 0;
-  forms_.front()->show();
-  return QApplication::exec();
-}
 
 void TApplication::Dispatch(const std::function<void()>& handler) {
   try {
@@ -90,21 +16,16 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
 }
 
 void TApplication::HandleException() {
-  ShowError(QString::fromLocal8Bit(linesieve::FailureMessage(std::current_exception())));
+  ShowError(linesieve::FailureMessage(std::current_exception()));
 }
 
-void TApplication::ShowError(const QString& message) {
-  const std::string text = linesieve::WithFullStop(message.toStdString());
-  QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(text), QMessageBox::Ok);
-  // Under a window manager: a frame with no minimize or maximize button, and
-  // room for the whole caption, which the box's text alone would not make.
-  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                     Qt::WindowCloseButtonHint);
-  box.setWindowModality(Qt::ApplicationModal);
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    const int caption = box.fontMetrics().horizontalAdvance(title_) + kCaptionFrameRoom;
-    grid->addItem(new QSpacerItem(caption, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
-                  grid->rowCount(), 0, 1, grid->columnCount());
-  }
-  box.exec();
+void TApplication::SetTitle(std::string_view title) {
+  title_ = title;
+  TitleChanged();
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form) {
+  form->Loaded();
+  forms_.push_back(std::move(form));
+  if (forms_.size() == 1) TitleChanged();
 }

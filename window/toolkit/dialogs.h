@@ -1,23 +1,26 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include <string>
 
-// The open-file dialog: the desktop's own where it has one, Qt's otherwise.
-// It lists all files, returns one, accepts a typed name of a missing file and
-// opens with the last chosen path filled in.
-class TOpenDialog : public QObject {
-  Q_OBJECT
+#include "window/toolkit/forms.h"
 
+// The open-file dialog: the system's own. It lists all files, returns one,
+// accepts a typed name of a missing file and opens with the last chosen path
+// filled in.
+class TOpenDialog : public TObject {
  public:
   static constexpr int kMaxPathLength = 259;
 
-  explicit TOpenDialog(QObject* owner = nullptr);
+  explicit TOpenDialog(TForm* owner) : owner_(owner) {}
 
   // Shows the dialog modally; true when a file was chosen. A path longer than
-  // kMaxPathLength characters is refused with a failure, never cut short.
+  // kMaxPathLength characters, or one the system's 8-bit encoding cannot
+  // hold, is refused with a failure, never cut short or altered.
   bool Execute();
 
-  // The chosen file's full path.
-  QString FileName;
+  // The chosen file's full path, in the system's 8-bit encoding.
+  std::string FileName;
+
+ private:
+  TForm* owner_;
 };

@@ -1,45 +1,46 @@
 #include "window/toolkit/forms.h"
 
-#include <QPalette>
-#include <QVariant>
 #include <stdexcept>
+#include <string>
 
 #include "window/toolkit/std_ctrls.h"
 
-TForm::TForm(QWidget* parent) : QWidget(parent) {}
+// What every toolkit shares: finding the layout's controls by name and
+// binding their handlers. A toolkit's form makes the layout's controls first,
+// in the layout's order, so the first components are the controls.
+
+namespace {
+
+template <class Control>
+Control* FindControl(const FormLayout& layout,
+                     const std::vector<std::unique_ptr<TObject>>& components,
+                     std::string_view name) {
+  for (std::size_t i = 0; i < layout.controls.size() && i < components.size(); ++i) {
+    if (layout.controls[i].name != name) continue;
+    if (auto* control = dynamic_cast<Control*>(components[i].get())) return control;
+  }
+  throw std::logic_error("The form " + std::string(layout.name) + " has no control " +
+                         std::string(name) + " of that kind");
+}
+
+}  // namespace
+
+TEdit* TForm::FindEdit(std::string_view name) const {
+  return FindControl<TEdit>(layout_, components_, name);
+}
+
+TButton* TForm::FindButton(std::string_view name) const {
+  return FindControl<TButton>(layout_, components_, name);
+}
 
 void TForm::Loaded() {
-  const QVariant left = property("Left"), top = property("Top");
-  if (left.isValid() && top.isValid()) move(left.toInt(), top.toInt());
-
-  if (property("BorderStyle").toString() == "bsSingle") setFixedSize(size());
-
-  const QStringList icons = property("BorderIcons").toString().split(',', Qt::SkipEmptyParts);
-  if (!icons.isEmpty()) {
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (icons.contains("biSystemMenu")) {
-      flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-      if (icons.contains("biMinimize")) flags |= Qt::WindowMinimizeButtonHint;
-      if (icons.contains("biMaximize")) flags |= Qt::WindowMaximizeButtonHint;
-    }
-    setWindowFlags(flags);
-  }
-
-  if (property("Color").toString() == "clBtnFace") {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    setPalette(colours);
-    setAutoFillBackground(true);
-  }
-
-  for (TButton* button : findChildren<TButton*>()) {
-    const QString handler = button->property("OnClick").toString();
-    if (handler.isEmpty()) continue;
-    button->OnClick = MethodAddress(handler);
-    // A name the form does not know would leave the button dead.
+  for (const ControlLayout& control : layout_.controls) {
+    if (control.on_click.empty()) continue;
+    TButton* button = FindButton(control.name);
+    button->OnClick = MethodAddress(control.on_click);
     if (!button->OnClick) {
-      throw std::logic_error("The form has no handler " + handler.toStdString() + " for " +
-                             button->objectName().toStdString());
+      throw std::logic_error("The form has no handler " + std::string(control.on_click) + " for " +
+                             std::string(control.name));
     }
   }
 }

@@ -1,29 +1,68 @@
 #pragma once
 
-#include <QObject>
-#include <QWidget>
 #include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
 
-using TObject = QObject;
+#include "window/toolkit/form_layout.h"
+
+// The toolkit's window, its controls and their events. The same declarations
+// serve every toolkit; each has its own implementation and its own Native
+// types (in its folder), which its tests may reach.
+
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject() = default;
+};
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-// A top-level window built from its stored layout. After the layout's widgets
-// are made, Loaded() applies the layout's form settings and binds each
-// control's event to the handler the layout names.
-//
-// Form settings, stored as properties of the layout's top widget: "Left" and
-// "Top" (the window's place on the screen), "BorderStyle" ("bsSingle": fixed
-// size), "BorderIcons" (a comma list of "biSystemMenu", "biMinimize",
-// "biMaximize") and "Color" ("clBtnFace"). A control names its handler in its
-// "OnClick" property.
-class TForm : public QWidget {
-  Q_OBJECT
+class TEdit;
+class TButton;
+struct NativeForm;
 
+// A top-level window made from its stored layout with all its controls. Once
+// the form is made, Loaded() binds each control's event to the handler the
+// layout names.
+class TForm : public TObject {
  public:
-  explicit TForm(QWidget* parent = nullptr);
+  ~TForm() override;
+
+  NativeForm* Native() const { return native_.get(); }
+
+  // Shows the window; the first control in tab order takes the focus.
+  void Show();
 
  protected:
-  void Loaded();
+  explicit TForm(const FormLayout& layout);
+
+  // The layout's control of that name and kind; a failure if there is none.
+  TEdit* FindEdit(std::string_view name) const;
+  TButton* FindButton(std::string_view name) const;
+
+  // Makes `component` part of the form, which owns it from then on.
+  template <class Component>
+  Component* Own(std::unique_ptr<Component> component) {
+    Component* const kept = component.get();
+    components_.push_back(std::move(component));
+    return kept;
+  }
+
   // The handler of the given name, or an empty one. Each form lists its own.
-  virtual TNotifyEvent MethodAddress(const QString& name) = 0;
+  virtual TNotifyEvent MethodAddress(std::string_view name) = 0;
+
+ private:
+  friend class TApplication;
+  // Binds the handlers; a name the form does not know fails, since it would
+  // leave a control dead.
+  void Loaded();
+
+  const FormLayout& layout_;
+  std::unique_ptr<NativeForm> native_;
+  // Destroyed before the window that holds their native controls.
+  std::vector<std::unique_ptr<TObject>> components_;
 };

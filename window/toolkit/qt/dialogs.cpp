@@ -1,16 +1,16 @@
 #include "window/toolkit/dialogs.h"
 
+#include <QFile>
 #include <QFileDialog>
-#include <QWidget>
 #include <stdexcept>
 
-TOpenDialog::TOpenDialog(QObject* owner) : QObject(owner) {}
+#include "window/toolkit/qt/native.h"
 
 bool TOpenDialog::Execute() {
-  QFileDialog dialog(qobject_cast<QWidget*>(parent()));
+  QFileDialog dialog(owner_ != nullptr ? owner_->Native() : nullptr);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);  // a missing file may be typed
-  if (!FileName.isEmpty()) dialog.selectFile(FileName);
+  if (!FileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FileName)));
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
@@ -19,6 +19,6 @@ bool TOpenDialog::Execute() {
     throw std::runtime_error("The chosen path is longer than " + std::to_string(kMaxPathLength) +
                              " characters");
   }
-  FileName = path;
+  FileName = QFile::encodeName(path).toStdString();
   return true;
 }

@@ -1,4 +1,4 @@
-#include "window/locale_text.h"
+#include "window/toolkit/qt/locale_text.h"
 
 #include <iconv.h>
 #include <langinfo.h>
