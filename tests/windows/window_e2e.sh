@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The Windows program under wine on an X server with no window manager,
+# driven with xdotool like a user: type a fragment, click the start button,
+# enter a path in the system's open-file dialog (through the clipboard, since
+# typed Cyrillic would be lost), and check both outputs byte for byte; then a
+# missing file and its error box, closed with Enter, and a run afterwards.
+# wine draws the frames itself (its X11 driver's Decorated is off in the
+# tests' prefix); the controls are no X windows of their own, so clicks go to
+# offsets from the client area. Every wait has a timeout.
+# Usage: window_e2e.sh PATH/TO/linesieve.exe   (DISPLAY, WINEPREFIX set)
+set -euo pipefail
+program=$1
+export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits up to 30 s until the command succeeds.
+wait_until() {
+  local what=$1
+  shift
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "timed out waiting for $what"
+}
+window_named() { xdotool search --onlyvisible --name "$1" | head -n 1; }
+has_window() { [ -n "$(window_named "$1")" ]; }
+no_window() { [ -z "$(window_named "$1")" ]; }
+same_bytes() { [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf "$2" | od -An -c)" ]; }
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+dialog_name='^(Открыть|Open)$'
+
+wine "$program" >"$work/program.log" 2>&1 &
+pids+=($!)
+wait_until "the main window" has_window '^Выполох ;\)$'
+main=$(window_named '^Выполох ;\)$')
+[ "$(xdotool getwindowname "$main")" = "Выполох ;)" ] || fail "main window caption"
+# The client area of 218 x 67 sits inside wine's frame: equal borders at the
+# sides and the bottom, the caption above.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+border=$(((WIDTH - 218) / 2))
+client_top=$((HEIGHT - 67 - border))
+[ "$border" -ge 0 ] && [ "$client_top" -gt 0 ] || fail "main window of ${WIDTH}x${HEIGHT}"
+
+# Clicks the start button and answers the dialog with a path from the clipboard.
+run_with() {
+  xdotool windowfocus --sync "$main"
+  xdotool mousemove --window "$main" $((border + 108)) $((client_top + 44)) click 1
+  wait_until "the open dialog" has_window "$dialog_name"
+  local dialog
+  dialog=$(window_named "$dialog_name")
+  windows_path "$1" | xclip -selection clipboard -i
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.5
+  xdotool key --clearmodifiers End shift+Home Delete ctrl+v
+  sleep 0.3
+  xdotool key --clearmodifiers Return
+  wait_until "the dialog to close" no_window "$dialog_name"
+}
+
+printf '  keep one\r\n\r\nbeta gone\n\tkeep two\nlast beta' >"$work/список.txt"
+xdotool windowfocus --sync "$main"
+sleep 0.5
+xdotool type --delay 20 "beta"  # replaces the selected starting text
+run_with "$work/список.txt"
+wait_until "the removal file" same_bytes "$work/список.txt\$del.txt" 'beta gone\r\nlast beta\r\n'
+wait_until "the keep file" same_bytes "$work/список.txtedit.txt" 'keep one\r\nkeep two\r\n'
+
+run_with "$work/missing.txt"
+wait_until "the error box" has_window '^Пропольщик :\)$'
+box=$(window_named '^Пропольщик :\)$')
+xdotool windowfocus --sync "$box"
+sleep 0.3
+xdotool key Return
+wait_until "the error box to close" no_window '^Пропольщик :\)$'
+[ ! -e "$work/missing.txtedit.txt" ] || fail "a missing input created outputs"
+
+printf 'beta\nalpha\n' >"$work/again.txt"
+run_with "$work/again.txt"
+wait_until "the keep file after the error" same_bytes "$work/again.txtedit.txt" 'alpha\r\n'
+kill -0 "${pids[0]}" || fail "the program ended"
+echo "window end-to-end under wine: 1 passed, 0 failed"
