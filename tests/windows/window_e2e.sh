@@ -3,7 +3,8 @@
 # driven with xdotool like a user: type a fragment, click the start button,
 # enter a path in the system's open-file dialog (through the clipboard, since
 # typed Cyrillic would be lost), and check both outputs byte for byte; then a
-# missing file and its error box, closed with Enter, and a run afterwards.
+# missing file and its error box, closed with Enter, a run afterwards, and
+# the window closed with Alt+F4, which ends the program.
 # wine draws the frames itself (its X11 driver's Decorated is off in the
 # tests' prefix); the controls are no X windows of their own, so clicks go to
 # offsets from the client area. Every wait has a timeout.
@@ -31,6 +32,8 @@ window_named() { xdotool search --onlyvisible --name "$1" | head -n 1; }
 has_window() { [ -n "$(window_named "$1")" ]; }
 no_window() { [ -z "$(window_named "$1")" ]; }
 same_bytes() { [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf "$2" | od -An -c)" ]; }
+# A child that has ended stays as a zombie until it is waited for.
+not_running() { [ ! -e "/proc/$1" ] || [ "$(sed 's/^.*) //' "/proc/$1/stat" | cut -c1)" = Z ]; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 dialog_name='^(Открыть|Open)$'
 
@@ -83,4 +86,11 @@ printf 'beta\nalpha\n' >"$work/again.txt"
 run_with "$work/again.txt"
 wait_until "the keep file after the error" same_bytes "$work/again.txtedit.txt" 'alpha\r\n'
 kill -0 "${pids[0]}" || fail "the program ended"
+
+# Closing the window ends the program, and well.
+xdotool windowfocus --sync "$main"
+sleep 0.3
+xdotool key alt+F4
+wait_until "the program to end" not_running "${pids[0]}"
+wait "${pids[0]}" || fail "the program ended with status $?"
 echo "window end-to-end under wine: 1 passed, 0 failed"
