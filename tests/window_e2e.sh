@@ -8,28 +8,11 @@ set -euo pipefail
 program=$1
 # xdotool matches the Cyrillic captions through the locale's encoding.
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
-work=$(mktemp -d)
+# Waits take up to 20 s.
+wait_tenths=200
+source "$(dirname "$0")/x11_driving.sh"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Waits up to 20 s until the command succeeds.
-wait_until() {
-  local what=$1
-  shift
-  for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "timed out waiting for $what"
-}
-window_named() { xdotool search --onlyvisible --name "$1" | head -n 1; }
-has_window() { [ -n "$(window_named "$1")" ]; }
-no_window() { [ -z "$(window_named "$1")" ]; }
-same_bytes() { [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf "$2" | od -An -c)" ]; }
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)

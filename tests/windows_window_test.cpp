@@ -291,9 +291,7 @@ TEST(MainWindow, CaptionsFitTheirControls) {
   ::ReleaseDC(Window(), context);
 }
 
-// Runs first among the focus tests: the window has just opened.
-TEST(MainWindow, EditHoldsTheFocusWithItsTextSelected) {
-  EXPECT_EQ(::GetFocus(), Edit());
+void ExpectEditTextAllSelected() {
   DWORD start = 1, end = 0;
   ::SendMessageW(Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                  reinterpret_cast<LPARAM>(&end));
@@ -301,16 +299,18 @@ TEST(MainWindow, EditHoldsTheFocusWithItsTextSelected) {
   EXPECT_EQ(end, TextOf(Edit()).size());
 }
 
+// Runs first among the focus tests: the window has just opened.
+TEST(MainWindow, EditHoldsTheFocusWithItsTextSelected) {
+  EXPECT_EQ(::GetFocus(), Edit());
+  ExpectEditTextAllSelected();
+}
+
 TEST(MainWindow, EditSelectsAllWhenTabbedInto) {
   ::SendMessageW(Edit(), EM_SETSEL, 0, 0);
   ::SetFocus(Button());
   PressKey(Button(), VK_TAB);
   EXPECT_EQ(::GetFocus(), Edit());
-  DWORD start = 1, end = 0;
-  ::SendMessageW(Edit(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                 reinterpret_cast<LPARAM>(&end));
-  EXPECT_EQ(start, 0u);
-  EXPECT_EQ(end, TextOf(Edit()).size());
+  ExpectEditTextAllSelected();
 }
 
 TEST(MainWindow, EditHasNoLengthLimitOfItsOwn) {

@@ -12,26 +12,9 @@
 set -euo pipefail
 program=$1
 export LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Waits up to 30 s until the command succeeds.
-wait_until() {
-  local what=$1
-  shift
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "timed out waiting for $what"
-}
-window_named() { xdotool search --onlyvisible --name "$1" | head -n 1; }
-has_window() { [ -n "$(window_named "$1")" ]; }
-no_window() { [ -z "$(window_named "$1")" ]; }
-same_bytes() { [ -f "$1" ] && [ "$(od -An -c "$1")" = "$(printf "$2" | od -An -c)" ]; }
+# Waits take up to 30 s: wine opens its dialogs slowly.
+wait_tenths=300
+source "$(dirname "$0")/../x11_driving.sh"
 # A child that has ended stays as a zombie until it is waited for.
 not_running() { [ ! -e "/proc/$1" ] || [ "$(sed 's/^.*) //' "/proc/$1/stat" | cut -c1)" = Z ]; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "window/toolkit/application.h"
 #include "window/toolkit/std_ctrls.h"
@@ -36,6 +37,10 @@ void FocusControl(HWND control) {
   }
 }
 
+void RestoreFocus(const NativeForm& native) {
+  ::SetFocus(native.last_focus != nullptr ? native.last_focus : FirstControl(native.window));
+}
+
 LRESULT Handle(TForm& form, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   NativeForm& native = *form.Native();
   switch (message) {
@@ -55,11 +60,11 @@ LRESULT Handle(TForm& form, HWND window, UINT message, WPARAM wparam, LPARAM lpa
         const HWND focus = ::GetFocus();
         if (focus != nullptr && ::IsChild(window, focus)) native.last_focus = focus;
       } else if (!HIWORD(wparam)) {
-        ::SetFocus(native.last_focus != nullptr ? native.last_focus : FirstControl(window));
+        RestoreFocus(native);
       }
       return 0;
     case WM_SETFOCUS:
-      ::SetFocus(native.last_focus != nullptr ? native.last_focus : FirstControl(window));
+      RestoreFocus(native);
       return 0;
     case WM_DESTROY:
       native.window = nullptr;
@@ -88,8 +93,12 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   }
 }
 
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what + " failed with error " + std::to_string(::GetLastError()));
+// The system's error number is taken before anything else can change it.
+[[noreturn]] void Fail(const char* what, std::string_view name = {}) {
+  const DWORD error = ::GetLastError();
+  std::string message = what;
+  if (!name.empty()) message += " " + std::string(name);
+  throw std::runtime_error(message + " failed with error " + std::to_string(error));
 }
 
 }  // namespace
@@ -139,7 +148,7 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
   const HWND window = ::CreateWindowExW(0, class_name.c_str(), caption.c_str(), style, layout.left,
                                         layout.top, frame.right - frame.left,
                                         frame.bottom - frame.top, nullptr, nullptr, instance, this);
-  if (window == nullptr) Fail("Creating the window " + std::string(layout.name));
+  if (window == nullptr) Fail("Creating the window", layout.name);
   native_->window = window;
   ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
 
@@ -153,7 +162,7 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | (edit ? ES_AUTOHSCROLL : BS_PUSHBUTTON),
         control.bounds.left, control.bounds.top, control.bounds.width, control.bounds.height,
         window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
-    if (handle == nullptr) Fail("Creating the control " + std::string(control.name));
+    if (handle == nullptr) Fail("Creating the control", control.name);
     ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
     if (edit) {
       ::SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
