@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "filter/text_line_reader.h"
+#include "filter/text/text_line_reader.h"
 
 namespace {
 

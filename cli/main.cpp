@@ -14,10 +14,11 @@
 
 #include "cli/command_line.h"
 #include "cli/progress_display.h"
-#include "filter/in_out_error.h"
+#include "filter/file/in_out_error.h"
+#include "filter/file/system_file.h"
 #include "filter/line_filter.h"
-#include "filter/message_text.h"
-#include "filter/system_file.h"
+#include "filter/match/make_line_matcher.h"
+#include "front_end/message_text.h"
 
 #ifndef LINESIEVE_VERSION
 #define LINESIEVE_VERSION "0"

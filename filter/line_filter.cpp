@@ -1,9 +1,9 @@
-#include "line_filter.h"
+#include "filter/line_filter.h"
 
-#include "fragment_matcher.h"
-#include "line_splitter.h"
-#include "text_line_reader.h"
-#include "text_line_writer.h"
+#include "filter/line_splitter.h"
+#include "filter/match/fragment_matcher.h"
+#include "filter/text/text_line_reader.h"
+#include "filter/text/text_line_writer.h"
 
 namespace linesieve {
 

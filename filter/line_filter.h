@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "block_size.h"
-#include "line_matcher.h"
+#include "filter/match/line_matcher.h"
+#include "filter/text/block_size.h"
 
 namespace linesieve {
 

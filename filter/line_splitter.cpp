@@ -1,9 +1,9 @@
-#include "line_splitter.h"
+#include "filter/line_splitter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "byte_scan.h"
+#include "filter/scan/byte_scan.h"
 
 namespace linesieve {
 namespace {

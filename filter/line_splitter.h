@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "byte_scan.h"
-#include "fragment_matcher.h"
-#include "line_matcher.h"
-#include "text_line_writer.h"
+#include "filter/match/fragment_matcher.h"
+#include "filter/match/line_matcher.h"
+#include "filter/scan/byte_scan.h"
+#include "filter/text/text_line_writer.h"
 
 namespace linesieve {
 

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "filter/byte_scan.h"
-#include "filter/fragment_set_matcher.h"
+#include "filter/match/fragment_set_matcher.h"
+#include "filter/scan/byte_scan.h"
 #if defined(LINESIEVE_HYPERSCAN)
-#include "filter/hyperscan_matcher.h"
+#include "filter/match/hyperscan_matcher.h"
 #endif
 #include "filter/line_filter.h"
-#include "filter/text_line_reader.h"
+#include "filter/match/make_line_matcher.h"
+#include "filter/text/text_line_reader.h"
 #include "reference_reader.h"
 #include "test_files.h"
 

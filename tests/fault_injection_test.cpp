@@ -14,10 +14,10 @@
 #include <cstring>
 #include <string>
 
-#include "filter/block_size.h"
-#include "filter/in_out_error.h"
+#include "filter/file/in_out_error.h"
+#include "filter/file/unix/system_calls.h"
 #include "filter/line_filter.h"
-#include "filter/unix/system_calls.h"
+#include "filter/text/block_size.h"
 #include "reference_reader.h"
 #include "test_files.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "filter/in_out_error.h"
+#include "filter/file/in_out_error.h"
 #include "filter/line_filter.h"
-#include "filter/message_text.h"
-#include "filter/text_line_reader.h"
-#include "filter/text_line_writer.h"
+#include "filter/text/text_line_reader.h"
+#include "filter/text/text_line_writer.h"
+#include "front_end/message_text.h"
 #include "test_files.h"
 #include "unprivileged.h"
 

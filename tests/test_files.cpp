@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "filter/text_line_reader.h"
+#include "filter/text/text_line_reader.h"
 
 namespace linesieve::testing {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "filter/line_filter.h"
-#include "filter/text_line_reader.h"
-#include "filter/text_line_writer.h"
+#include "filter/text/text_line_reader.h"
+#include "filter/text/text_line_writer.h"
 #include "test_files.h"
 
 namespace linesieve {

@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "filter/in_out_error.h"
+#include "filter/file/in_out_error.h"
 
 namespace linesieve::testing {
 namespace {

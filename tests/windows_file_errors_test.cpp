@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "filter/in_out_error.h"
+#include "filter/file/in_out_error.h"
 #include "filter/line_filter.h"
-#include "filter/text_line_reader.h"
+#include "filter/text/text_line_reader.h"
 #include "test_files.h"
 
 namespace linesieve {

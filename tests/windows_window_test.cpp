@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Unit1_layout.h"
-#include "filter/in_out_error.h"
+#include "filter/file/in_out_error.h"
 #include "test_files.h"
 #include "window/Unit1.h"
 #include "window/toolkit/application.h"

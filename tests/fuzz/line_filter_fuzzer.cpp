@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/byte_scan.h"
 #include "filter/line_filter.h"
+#include "filter/scan/byte_scan.h"
 #include "tests/reference_reader.h"
 #include "tests/test_files.h"
 

@@ -1,6 +1,6 @@
 #include "window/toolkit/application.h"
 
-#include "filter/message_text.h"
+#include "front_end/message_text.h"
 
 // What every toolkit shares: the top-level handling of failures and the
 // list of forms.

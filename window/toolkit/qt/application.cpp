@@ -8,8 +8,8 @@
 #include <QSettings>
 #include <QSpacerItem>
 
-#include "filter/message_text.h"
-#include "filter/system_file.h"
+#include "filter/file/system_file.h"
+#include "front_end/message_text.h"
 #include "window/toolkit/qt/native.h"
 
 namespace {

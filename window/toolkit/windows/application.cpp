@@ -1,7 +1,7 @@
 #include "window/toolkit/application.h"
 
-#include "filter/message_text.h"
-#include "filter/system_file.h"
+#include "filter/file/system_file.h"
+#include "front_end/message_text.h"
 #include "window/toolkit/windows/native.h"
 #include "window/toolkit/windows/text_encoding.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "block_size.h"
-#include "system_file.h"
+#include "filter/file/system_file.h"
+#include "filter/text/block_size.h"
 
 namespace linesieve {
 

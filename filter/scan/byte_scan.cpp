@@ -1,8 +1,8 @@
-#include "byte_scan.h"
+#include "filter/scan/byte_scan.h"
 
 #include <cstring>
 
-#include "vector_scan.h"
+#include "filter/scan/vector_scan.h"
 
 // The AVX2 unit cannot include byte_scan.h; its copy of the end mark must agree.
 static_assert(linesieve::kEndMarkByte == static_cast<unsigned char>(linesieve::kEndMark));

@@ -1,4 +1,4 @@
-#include "in_out_error.h"
+#include "filter/file/in_out_error.h"
 
 #include <utility>
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/fragment_ends.h"
+#include "filter/scan/fragment_ends.h"
 
 namespace linesieve {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "fragment_ends.h"
-#include "line_matcher.h"
+#include "filter/match/line_matcher.h"
+#include "filter/scan/fragment_ends.h"
 
 namespace linesieve {
 

@@ -1,7 +1,7 @@
 // The file layer on POSIX. Share modes are approximated with
 // open-file-description locks on regular files: a reader holds a shared lock,
 // a writer an exclusive one, and a conflict is a sharing violation.
-#include "filter/system_file.h"
+#include "filter/file/system_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "filter/in_out_error.h"
-#include "filter/unix/system_calls.h"
+#include "filter/file/in_out_error.h"
+#include "filter/file/unix/system_calls.h"
 
 namespace linesieve {
 namespace {

@@ -3,14 +3,14 @@
 // output that is a file this run already has open fails with the sharing
 // violation that the system reports. Error numbers are GetLastError()'s, which
 // are the numbers of the message table.
-#include "filter/system_file.h"
+#include "filter/file/system_file.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 
-#include "filter/in_out_error.h"
+#include "filter/file/in_out_error.h"
 
 namespace linesieve {
 namespace {

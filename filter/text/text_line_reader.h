@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "block_size.h"
-#include "byte_buffer.h"
-#include "line_matcher.h"
-#include "system_file.h"
+#include "filter/file/system_file.h"
+#include "filter/match/line_matcher.h"
+#include "filter/text/block_size.h"
+#include "filter/text/byte_buffer.h"
 
 namespace linesieve {
 

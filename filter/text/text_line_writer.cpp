@@ -1,8 +1,8 @@
-#include "text_line_writer.h"
+#include "filter/text/text_line_writer.h"
 
 #include <algorithm>
 
-#include "byte_scan.h"
+#include "filter/scan/byte_scan.h"
 
 namespace linesieve {
 

@@ -1,9 +1,9 @@
-#include "text_line_reader.h"
+#include "filter/text/text_line_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "byte_scan.h"
+#include "filter/scan/byte_scan.h"
 
 namespace linesieve {
 

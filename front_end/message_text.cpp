@@ -1,4 +1,4 @@
-#include "message_text.h"
+#include "front_end/message_text.h"
 
 #include <new>
 

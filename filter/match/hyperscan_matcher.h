@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "line_matcher.h"
+#include "filter/match/line_matcher.h"
 
 struct hs_database;
 struct hs_scratch;

@@ -1,6 +1,6 @@
 // The scan kernels 32 bytes at a time; this file alone is compiled for AVX2
 // and is called only where the processor has it.
-#include "vector_scan.h"
+#include "filter/scan/vector_scan.h"
 
 namespace linesieve {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "filter/fragment_ends.h"
+#include "filter/scan/fragment_ends.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

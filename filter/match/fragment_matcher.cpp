@@ -1,14 +1,11 @@
-#include "fragment_matcher.h"
+#include "filter/match/fragment_matcher.h"
 
 #include <cstring>
 
-#include "byte_scan.h"
+#include "filter/match/can_occur.h"
+#include "filter/scan/byte_scan.h"
 
 namespace linesieve {
-
-bool CanOccur(std::string_view fragment) {
-  return !fragment.empty() && fragment.find_first_of("\r\n\x1a") == std::string_view::npos;
-}
 
 FragmentMatcher::FragmentMatcher(std::string_view fragment)
     : fragment_(fragment), can_occur_(CanOccur(fragment)) {

@@ -1,4 +1,4 @@
-#include "fragment_set_matcher.h"
+#include "filter/match/fragment_set_matcher.h"
 
 #include <algorithm>
 #include <cstring>

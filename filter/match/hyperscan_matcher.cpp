@@ -1,4 +1,4 @@
-#include "hyperscan_matcher.h"
+#include "filter/match/hyperscan_matcher.h"
 
 #include <hs.h>
 

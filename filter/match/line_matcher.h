@@ -1,10 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace linesieve {
 
@@ -35,16 +32,5 @@ class LineMatcher {
   // itself; null for a set.
   virtual const FragmentMatcher* Single() const { return nullptr; }
 };
-
-// The fastest matcher at hand for `fragments` (duplicates and fragments that
-// can occur nowhere count for nothing): the one of a single fragment for one,
-// a set matcher for more.
-std::unique_ptr<LineMatcher> MakeLineMatcher(const std::vector<std::string>& fragments);
-
-// Whether a fragment can occur in a line at all.
-bool CanOccur(std::string_view fragment);
-
-// The fragments that can occur, each once, sorted: what a set matcher takes.
-std::vector<std::string> UsableFragments(const std::vector<std::string>& fragments);
 
 }  // namespace linesieve

@@ -1,4 +1,4 @@
-#include "filter/unix/system_calls.h"
+#include "filter/file/unix/system_calls.h"
 
 #include <unistd.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "line_matcher.h"
+#include "filter/match/line_matcher.h"
 
 namespace linesieve {
 

@@ -1,11 +1,12 @@
-#include "line_matcher.h"
+#include "filter/match/make_line_matcher.h"
 
 #include <algorithm>
 
-#include "fragment_matcher.h"
-#include "fragment_set_matcher.h"
+#include "filter/match/can_occur.h"
+#include "filter/match/fragment_matcher.h"
+#include "filter/match/fragment_set_matcher.h"
 #if defined(LINESIEVE_HYPERSCAN)
-#include "hyperscan_matcher.h"
+#include "filter/match/hyperscan_matcher.h"
 #endif
 
 namespace linesieve {
