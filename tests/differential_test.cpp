@@ -210,7 +210,10 @@ TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
   std::mt19937 random(20261219);
   TempDir dir;
   const std::string path = dir / "in";
-  for (const auto& [count, rounds] : {std::pair{1, 150}, {2, 150}, {50, 100}, {5000, 6}}) {
+  // A plain pair, not a structured binding: clang 14 cannot capture those.
+  for (const std::pair<int, int>& set : {std::pair{1, 150}, {2, 150}, {50, 100}, {5000, 6}}) {
+    const int count = set.first;
+    const int rounds = set.second;
     for (int round = 0; round < std::max(rounds / kRoundsDivisor, 2); ++round) {
       const std::string input = round % 2 ? RandomInput(random) : TextLikeInput(random);
       const std::vector<std::string> fragments = FragmentsFrom(input, count, random);
