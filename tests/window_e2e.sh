@@ -19,6 +19,12 @@ pids+=($!)
 wait_until "the X server" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# A session bus of the test's own: without one, a desktop library may start a
+# bus for the display and leave its address in the home folder.
+dbus-daemon --session --fork --nopidfile --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus-pid"
+pids+=("$(cat "$work/bus-pid")")
+DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
 
 env -u SESSION_MANAGER "$program" 2>"$work/program.log" &
 pids+=($!)

@@ -15,7 +15,7 @@ case "${1:-}" in
   --tests)
     packages+=(
       googletest libgtest-dev
-      xvfb xdotool x11-utils
+      xvfb xdotool x11-utils dbus-daemon
       clang libclang-rt-14-dev
     )
     ;;
