@@ -187,7 +187,7 @@ TEST(CliTest, BlockDeviceThatIsBothInputAndOutputIsNotWritten) {
 }
 
 TEST(CliTest, LineTooLongForTheMemoryFailsWithAClearMessage) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LINESIEVE_SANITIZED)
   GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
 #endif
   TempDir dir;
