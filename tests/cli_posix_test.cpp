@@ -19,7 +19,7 @@ namespace linesieve {
 namespace {
 
 using testing::ReadFile;
-using testing::RunOptions;
+using testing::ProcessOptions;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -28,7 +28,7 @@ using testing::RunCli;
 
 TEST(CliTest, HelpThatCannotBeWrittenFails) {
   for (const char* option : {"--help", "--version"}) {
-    RunOptions options;
+    ProcessOptions options;
     options.stdout_path = "/dev/full";
     const Outcome outcome = RunCli({option}, options);
     EXPECT_EQ(outcome.status, 2);
@@ -50,7 +50,7 @@ TEST(CliTest, ProgressIsShownOnATerminalOnly) {
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(::grantpt(terminal), 0);
   ASSERT_EQ(::unlockpt(terminal), 0);
-  RunOptions options;
+  ProcessOptions options;
   options.stderr_path = ::ptsname(terminal);
   const Outcome shown = RunCli({"--progress", "x", dir / "in"}, options);
   EXPECT_EQ(shown.status, 0);
@@ -78,14 +78,14 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
   };
   struct Case {
     const char* name;
-    std::function<RunOptions()> prepare;
+    std::function<ProcessOptions()> prepare;
     std::string file;
     std::string message;
   };
   const Case cases[] = {
       {"over the file size limit",
        [&] {
-         RunOptions options;
+         ProcessOptions options;
          options.file_size = 64 * 1024;
          return options;
        },
@@ -93,7 +93,7 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
       {"a FIFO without a reader as keep file",
        [&] {
          ::mkfifo((in + "edit.txt").c_str(), 0600);
-         return RunOptions{};
+         return ProcessOptions{};
        },
        in + "edit.txt", "I/O error 6 (No such device or address)"},
       {"a FIFO whose reader goes away as removal file",
@@ -101,7 +101,7 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
          ::mkfifo((in + "$del.txt").c_str(), 0600);
          static int reader;
          reader = ::open((in + "$del.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-         RunOptions options;
+         ProcessOptions options;
          options.while_running = [] {
            // Once the program writes, the reader leaves.
            char byte;
@@ -115,13 +115,13 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
        [&] {
          WriteFile(in + "edit.txt", "old");
          ::chmod((in + "edit.txt").c_str(), 0444);
-         return RunOptions{};
+         return ProcessOptions{};
        },
        in + "edit.txt", ::geteuid() == 0 ? "" : "File access denied (Permission denied)"},
       {"the removal file is the input",
        [&] {
          ::symlink("in", (in + "$del.txt").c_str());
-         return RunOptions{};
+         return ProcessOptions{};
        },
        in + "$del.txt", "I/O error 32 (The output would be the input itself)"},
   };
@@ -199,7 +199,7 @@ TEST(CliTest, LineTooLongForTheMemoryFailsWithAClearMessage) {
     out << "\r\nafter\r\n";
   }
   const Outcome outcome = [&] {
-    RunOptions options;
+    ProcessOptions options;
     options.address_space = 200ull << 20;
     return RunCli({"x", dir / "in"}, options);
   }();

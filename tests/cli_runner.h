@@ -8,7 +8,7 @@
 namespace linesieve::testing {
 
 // Runs the built linesieve-cli (LINESIEVE_CLI, its path) with `args`.
-inline Outcome RunCli(const std::vector<std::string>& args, const RunOptions& options = {}) {
+inline Outcome RunCli(const std::vector<std::string>& args, const ProcessOptions& options = {}) {
   return RunProgram(LINESIEVE_CLI, args, options);
 }
 

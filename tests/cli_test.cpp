@@ -15,7 +15,7 @@ namespace {
 
 using testing::FileExists;
 using testing::ReadFile;
-using testing::RunOptions;
+using testing::ProcessOptions;
 using testing::TempDir;
 using testing::WriteFile;
 

@@ -12,7 +12,7 @@ struct Outcome {
   std::string err;
 };
 
-struct RunOptions {
+struct ProcessOptions {
   // Limits of the program's process, where the system has them.
   unsigned long long address_space = 0;  // bytes; 0: no limit
   unsigned long long file_size = 0;      // bytes; 0: no limit
@@ -27,6 +27,6 @@ struct RunOptions {
 // it; a program that has not ended within 30 seconds is ended, which shows
 // as a status of -1.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const RunOptions& options = {});
+                   const ProcessOptions& options = {});
 
 }  // namespace linesieve::testing

@@ -25,7 +25,7 @@ void Limit(int resource, unsigned long long value) {
 }  // namespace
 
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const RunOptions& options) {
+                   const ProcessOptions& options) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const pid_t child = ::fork();

@@ -37,7 +37,7 @@ HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition)
 }  // namespace
 
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const RunOptions& options) {
+                   const ProcessOptions& options) {
   TempDir dir;
   const std::string out_path = options.stdout_path.empty() ? dir / "out" : options.stdout_path;
   const std::string err_path = options.stderr_path.empty() ? dir / "err" : options.stderr_path;
