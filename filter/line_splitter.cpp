@@ -51,10 +51,10 @@ const char* LineSplitter::Events::NextFrom(const char* from) {
 std::size_t LineSplitter::Split(std::string_view lines) {
   const char* const begin = lines.data();
   const char* const end = begin + lines.size();
-  // One fragment is looked for by the line scan itself; a set by its
-  // matcher, a line with an occurrence at a time.
-  const FragmentMatcher* const single = matcher_.Single();
-  const FragmentEnds* const ends = single != nullptr ? single->Ends() : nullptr;
+  // A matcher with a scan hint (one fragment) is looked for by the line scan
+  // itself; one without (a set) by its own search, a line with an occurrence
+  // at a time.
+  const FragmentEnds* const hint = matcher_.ScanHint();
   // The set is searched only up to the next line event: no occurrence holds
   // the CR, LF or end mark there, so none that begins before it ends after
   // it. Known: the first occurrence from where it was searched, or that there
@@ -63,7 +63,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
   const char* searched_to = begin;
   const auto next_event = [&](const char* from, const char* events_from) {
     const char* const event = events_.NextFrom(events_from);
-    if (single != nullptr) return event;
+    if (hint != nullptr) return event;
     if (occurrence != nullptr && occurrence >= from) return std::min(event, occurrence);
     const char* const search_from = occurrence == nullptr ? std::max(from, searched_to) : from;
     occurrence = nullptr;
@@ -86,10 +86,10 @@ std::size_t LineSplitter::Split(std::string_view lines) {
     out = to;
   };
 
-  events_.Start(begin, end, ends);
+  events_.Start(begin, end, hint);
   // The scan looks one byte back, so it begins after the first byte.
   const char* event =
-      single != nullptr && single->BeginsAt(begin, end) ? begin : next_event(begin, begin + 1);
+      hint != nullptr && matcher_.BeginsAt(begin, end) ? begin : next_event(begin, begin + 1);
   for (;;) {
     const char* line_end;  // the LF of a line that has been written
     switch (*event) {
@@ -103,8 +103,9 @@ std::size_t LineSplitter::Split(std::string_view lines) {
         keep_up_to(LineStart(line, event));
         return out - begin;
       default: {
-        // A place where the one fragment may begin, or an occurrence of the set.
-        if (single != nullptr && !single->BeginsAt(event, end)) {
+        // A place of the hint where an occurrence may begin, or an occurrence
+        // found by the matcher's own search.
+        if (hint != nullptr && !matcher_.BeginsAt(event, end)) {
           event = next_event(event + 1, event + 1);
           continue;
         }

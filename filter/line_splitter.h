@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "filter/match/fragment_matcher.h"
 #include "filter/match/line_matcher.h"
 #include "filter/scan/byte_scan.h"
 #include "filter/text/text_line_writer.h"

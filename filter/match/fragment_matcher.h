@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "filter/match/line_matcher.h"
-#include "filter/scan/fragment_ends.h"
 
 namespace linesieve {
 
@@ -24,17 +23,13 @@ class FragmentMatcher final : public LineMatcher {
   bool OccursIn(std::string_view line) const override { return Find(line) != npos; }
   const char* NextOccurrence(const char* from, const char* end) const override;
   std::size_t LongestLength() const override { return fragment_.size(); }
-  const FragmentMatcher* Single() const override { return this; }
 
-  // Whether the fragment begins at `at` and ends by `end`.
-  bool BeginsAt(const char* at, const char* end) const {
+  // The fragment's first and last bytes; null when it can occur nowhere.
+  const FragmentEnds* ScanHint() const override { return can_occur_ ? &ends_ : nullptr; }
+  bool BeginsAt(const char* at, const char* end) const override {
     return can_occur_ && static_cast<std::size_t>(end - at) >= fragment_.size() &&
            std::memcmp(at, fragment_.data(), fragment_.size()) == 0;
   }
-
-  // What a scan looks for to find the fragment's places; null when it can
-  // occur nowhere.
-  const FragmentEnds* Ends() const { return can_occur_ ? &ends_ : nullptr; }
 
  private:
   std::string fragment_;

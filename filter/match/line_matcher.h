@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace linesieve {
+#include "filter/scan/fragment_ends.h"
 
-class FragmentMatcher;
+namespace linesieve {
 
 // Decides which lines hold a fragment: one of a set, byte for byte. An empty
 // fragment occurs nowhere, and so does one that holds CR, LF or the end mark
@@ -28,9 +28,15 @@ class LineMatcher {
   // of a text that is searched a part at a time by this many bytes less one.
   virtual std::size_t LongestLength() const = 0;
 
-  // The matcher of a single fragment, which the line scan can look for by
-  // itself; null for a set.
-  virtual const FragmentMatcher* Single() const { return nullptr; }
+  // What a scan of many lines at once can look for by itself to find every
+  // place where an occurrence may begin: the first and last bytes that all
+  // occurrences share, and their length. Null where the matcher has no such
+  // hint (a set); the scan then asks NextOccurrence() instead.
+  virtual const FragmentEnds* ScanHint() const { return nullptr; }
+
+  // Whether an occurrence begins at `at` and ends by `end`. Asked only at
+  // the places that ScanHint() tells, so only a matcher with a hint answers.
+  virtual bool BeginsAt(const char* /*at*/, const char* /*end*/) const { return false; }
 };
 
 }  // namespace linesieve
