@@ -133,12 +133,13 @@ int Split(const CommandLine& line) {
           progress->Update(done, size);
         };
       }
-      const linesieve::LineCounts counts = linesieve::RunLineFilter(file, *matcher, options);
+      const std::optional<linesieve::LineCounts> counts =
+          linesieve::RunLineFilter(file, *matcher, options);
       progress.reset();
-      if (line.summary) {
+      if (counts) {
         std::printf("%s: %llu kept, %llu removed\n", file.c_str(),
-                    static_cast<unsigned long long>(counts.kept),
-                    static_cast<unsigned long long>(counts.removed));
+                    static_cast<unsigned long long>(counts->kept),
+                    static_cast<unsigned long long>(counts->removed));
       }
     } catch (const linesieve::EInOutError& error) {
       ReportFailure(file, error);

@@ -13,8 +13,8 @@ void RunLineFilter(std::string_view input_path, std::string_view fragment, std::
   RunLineFilter(input_path, FragmentMatcher(fragment), options);
 }
 
-LineCounts RunLineFilter(std::string_view input_path, const LineMatcher& matcher,
-                         const RunOptions& options) {
+std::optional<LineCounts> RunLineFilter(std::string_view input_path, const LineMatcher& matcher,
+                                        const RunOptions& options) {
   const std::string path(input_path);
   const std::size_t block_size = options.block_size;
   TextLineReader input(path, block_size);
@@ -50,7 +50,8 @@ LineCounts RunLineFilter(std::string_view input_path, const LineMatcher& matcher
   removal.Close();
   input.Close();
   keep.Close();
-  return {keep.LinesWritten(), removal.LinesWritten()};
+  if (!options.count_lines) return std::nullopt;
+  return LineCounts{keep.LinesWritten(), removal.LinesWritten()};
 }
 
 }  // namespace linesieve

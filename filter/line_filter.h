@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,8 @@ struct LineCounts {
 
 struct RunOptions {
   std::size_t block_size = kDefaultBlockSize;
-  // Count the lines of each output (a look at every byte written in bulk).
+  // Count the lines of each output (a look at every byte written in bulk,
+  // which costs about half as much as the run itself on short lines).
   bool count_lines = false;
   // Called on the run's own thread after each block read: the bytes read so
   // far and the input's size when it was opened (0 where it has none).
@@ -39,8 +41,9 @@ struct RunOptions {
 };
 
 // The same, with a line going to the removal file when a fragment of
-// `matcher` occurs in it.
-LineCounts RunLineFilter(std::string_view input_path, const LineMatcher& matcher,
-                         const RunOptions& options = {});
+// `matcher` occurs in it. Answers the counts only when they were asked for
+// (the lines written in bulk are not counted otherwise).
+std::optional<LineCounts> RunLineFilter(std::string_view input_path, const LineMatcher& matcher,
+                                        const RunOptions& options = {});
 
 }  // namespace linesieve

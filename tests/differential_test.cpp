@@ -233,12 +233,14 @@ TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
       RunOptions options;
       options.block_size = block_size;
       options.count_lines = true;
-      const LineCounts counts = RunLineFilter(path, *matcher, options);
+      const std::optional<LineCounts> counts = RunLineFilter(path, *matcher, options);
       const auto expected = ReferenceRun(input, fragments);
       ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep)) << context();
       ASSERT_EQ(Escaped(ReadFile(path + "$del.txt")), Escaped(expected.removal)) << context();
-      ASSERT_EQ(counts.kept, std::count(expected.keep.begin(), expected.keep.end(), '\n'));
-      ASSERT_EQ(counts.removed, std::count(expected.removal.begin(), expected.removal.end(), '\n'));
+      ASSERT_TRUE(counts.has_value());
+      ASSERT_EQ(counts->kept, std::count(expected.keep.begin(), expected.keep.end(), '\n'));
+      ASSERT_EQ(counts->removed,
+                std::count(expected.removal.begin(), expected.removal.end(), '\n'));
     }
   }
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "filter/match/fragment_matcher.h"
+#include "filter/match/make_line_matcher.h"
 #include "test_files.h"
 
 namespace linesieve {
@@ -56,6 +58,35 @@ TEST(LineFilterTest, EachLineGoesToOneOutputByTheFragment) {
     }
   }
   EXPECT_EQ(ReadFile(dir / "list.txt"), kInput);
+}
+
+// Most lines go to the outputs in bulk, where they are counted only when
+// asked for: a run answers counts then, and no counts otherwise, never
+// figures short by the lines written in bulk.
+TEST(LineFilterTest, LineCountsAreRightWhenAskedForAndAbsentOtherwise) {
+  std::string input;
+  for (int i = 0; i < 900; ++i) {
+    input += i % 3 == 0 ? "line with drop " : "line without ";
+    input += std::to_string(i);
+    input += i % 2 == 0 ? "\r\n" : "\n";
+  }
+  TempDir dir;
+  WriteFile(dir / "in", input);
+  const FragmentMatcher one("drop");
+  const std::unique_ptr<LineMatcher> set = MakeLineMatcher({"drop", "no such"});
+  const LineMatcher* const matchers[] = {&one, set.get()};
+  for (const LineMatcher* matcher : matchers) {
+    for (const std::size_t block_size : {std::size_t{1}, std::size_t{7}, kDefaultBlockSize}) {
+      RunOptions options;
+      options.block_size = block_size;
+      EXPECT_FALSE(RunLineFilter(dir / "in", *matcher, options).has_value());
+      options.count_lines = true;
+      const std::optional<LineCounts> counts = RunLineFilter(dir / "in", *matcher, options);
+      ASSERT_TRUE(counts.has_value());
+      EXPECT_EQ(counts->kept, 600u);
+      EXPECT_EQ(counts->removed, 300u);
+    }
+  }
 }
 
 TEST(LineFilterTest, FragmentMayHoldAnyByte) {
