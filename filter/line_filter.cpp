@@ -1,5 +1,9 @@
 #include "filter/line_filter.h"
 
+#include <algorithm>
+#include <optional>
+#include <span>
+
 #include "filter/line_splitter.h"
 #include "filter/match/fragment_matcher.h"
 #include "filter/text/text_line_reader.h"
@@ -15,13 +19,56 @@ void RunLineFilter(std::string_view input_path, std::string_view fragment, std::
 
 std::optional<LineCounts> RunLineFilter(std::string_view input_path, const LineMatcher& matcher,
                                         const RunOptions& options) {
+  return RunLineFilter(FilesBeside(input_path), matcher, options).lines;
+}
+
+RunFiles FilesBeside(std::string_view input_path) {
   const std::string path(input_path);
+  return {{RunFile::Kind::kPath, path},
+          {RunFile::Kind::kPath, path + std::string(kKeepFileSuffix)},
+          {RunFile::Kind::kPath, path + std::string(kRemovalFileSuffix)}};
+}
+
+namespace {
+
+TextLineReader OpenInput(const RunFile& file, std::size_t block_size) {
+  if (file.kind == RunFile::Kind::kStandardStream) {
+    return TextLineReader(SystemFile::StandardInput(), block_size);
+  }
+  return TextLineReader(file.path, block_size);
+}
+
+TextLineWriter OpenOutput(const RunFile& file, const HeldFiles& held, std::size_t block_size) {
+  switch (file.kind) {
+    case RunFile::Kind::kStandardStream:
+      return TextLineWriter(SystemFile::StandardOutput(held), block_size);
+    case RunFile::Kind::kNone:
+      return TextLineWriter::Discarding();
+    case RunFile::Kind::kPath:
+      break;
+  }
+  return TextLineWriter(file.path, held, block_size);
+}
+
+}  // namespace
+
+RunResult RunLineFilter(const RunFiles& files, const LineMatcher& matcher,
+                        const RunOptions& options) {
   const std::size_t block_size = options.block_size;
-  TextLineReader input(path, block_size);
-  TextLineWriter keep(path + std::string(kKeepFileSuffix), {&input.Identity(), {}}, block_size);
+  TextLineReader input = OpenInput(files.input, block_size);
+  std::optional<FileIdentity> report;
+  if (files.report_on_standard_output) {
+    report = SystemFile::StandardOutput({&input.Identity(), {}}, /*lock=*/false).Identity();
+  }
+  const FileIdentity* const report_identity = report ? &*report : nullptr;
+  TextLineWriter keep =
+      OpenOutput(files.keep, {&input.Identity(), {}, report_identity}, block_size);
   const FileIdentity keep_identity[] = {keep.Identity()};
-  TextLineWriter removal(path + std::string(kRemovalFileSuffix), {&input.Identity(), keep_identity},
-                         block_size);
+  TextLineWriter removal = OpenOutput(
+      files.removal,
+      {&input.Identity(), keep.Discards() ? std::span<const FileIdentity>() : keep_identity,
+       report_identity},
+      block_size);
   if (options.count_lines) {
     keep.EnableLineCount();
     removal.EnableLineCount();
@@ -47,11 +94,21 @@ std::optional<LineCounts> RunLineFilter(std::string_view input_path, const LineM
     input.SkipLineEnd();
     (occurs ? removal : keep).WriteLineCrLf(line);
   }
+  RunResult result;
+  if (input.EndedAtMark()) {
+    result.ended_at_mark = true;
+    result.end_mark_offset = input.EndMarkOffset();
+    if (input.Identity().kind == FileIdentity::Kind::kRegular) {
+      const std::uint64_t through_mark = result.end_mark_offset + 1;
+      const std::uint64_t size = std::max(input.SizeWhenOpened(), input.BytesRead());
+      result.bytes_after_end_mark = size - through_mark;
+    }
+  }
   removal.Close();
   input.Close();
   keep.Close();
-  if (!options.count_lines) return std::nullopt;
-  return LineCounts{keep.LinesWritten(), removal.LinesWritten()};
+  if (options.count_lines) result.lines = LineCounts{keep.LinesWritten(), removal.LinesWritten()};
+  return result;
 }
 
 }  // namespace linesieve

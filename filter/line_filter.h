@@ -46,4 +46,40 @@ struct RunOptions {
 std::optional<LineCounts> RunLineFilter(std::string_view input_path, const LineMatcher& matcher,
                                         const RunOptions& options = {});
 
+// A file a run reads or writes: by its path, or the program's standard input
+// (as the input) or standard output (as an output), which failures name "-";
+// or, as an output, none: its lines are counted, when asked, and dropped.
+struct RunFile {
+  enum class Kind { kPath, kStandardStream, kNone };
+
+  Kind kind = Kind::kPath;
+  std::string path;
+};
+
+struct RunFiles {
+  RunFile input;
+  RunFile keep;
+  RunFile removal;
+  // The caller writes a report to standard output, which no file of the run
+  // may then be.
+  bool report_on_standard_output = false;
+};
+
+// The input at `input_path` and the outputs beside it.
+RunFiles FilesBeside(std::string_view input_path);
+
+struct RunResult {
+  std::optional<LineCounts> lines;  // when they were asked for
+  // Where an end mark ended the input before the end of the file: its offset,
+  // and how many bytes of the input followed it, where the input has a size.
+  bool ended_at_mark = false;
+  std::uint64_t end_mark_offset = 0;
+  std::optional<std::uint64_t> bytes_after_end_mark;
+};
+
+// The same, with the files named by `files`. Standard output as an output is
+// checked and held like a created file, and never emptied.
+RunResult RunLineFilter(const RunFiles& files, const LineMatcher& matcher,
+                        const RunOptions& options = {});
+
 }  // namespace linesieve

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "filter/match/fragment_matcher.h"
@@ -136,6 +137,65 @@ TEST(LineFilterTest, OutputsLieBesideTheInputWithSuffixesOnTheWholeName) {
   RunLineFilter(dir / "data.tar.gz", "");
   EXPECT_TRUE(FileExists(dir / "data.tar.gzedit.txt"));
   EXPECT_TRUE(FileExists(dir / "data.tar.gz$del.txt"));
+}
+
+// Only an end mark between lines ends the input; the run says where, and how
+// much of the file it left unread. One inside a line ends only that line.
+TEST(LineFilterTest, RunReportsAnEndMarkThatEndedTheInput) {
+  struct Case {
+    const char* input;
+    bool ended;
+    std::uint64_t offset;
+    std::uint64_t after;
+  };
+  const Case cases[] = {
+      {"a\n\x1a\nb x\nc\n", true, 2, 7},
+      {"a\n \t\x1a rest", true, 4, 5},
+      {"a\r\n\x1a", true, 3, 0},
+      {"\x1a", true, 0, 0},
+      {"a\x1a b\nc\n", false, 0, 0},
+      {"a\nb\n", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  TempDir dir;
+  const FragmentMatcher matcher("x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Escaped(c.input));
+    WriteFile(dir / "in", c.input);
+    for (const std::size_t block_size : {std::size_t{1}, std::size_t{3}, kDefaultBlockSize}) {
+      RunOptions options;
+      options.block_size = block_size;
+      const RunResult result = RunLineFilter(FilesBeside(dir / "in"), matcher, options);
+      EXPECT_EQ(result.ended_at_mark, c.ended);
+      if (!c.ended) continue;
+      EXPECT_EQ(result.end_mark_offset, c.offset);
+      EXPECT_EQ(result.bytes_after_end_mark, c.after);
+    }
+  }
+}
+
+// Outputs named by the caller, or none: a discarded output is counted and
+// nothing is created for it.
+TEST(LineFilterTest, OutputsNamedByTheCallerOrDiscarded) {
+  TempDir dir;
+  WriteFile(dir / "in", "one\n x two\nthree\n");
+  const FragmentMatcher matcher("x");
+  RunOptions options;
+  options.count_lines = true;
+  RunFiles files{{RunFile::Kind::kPath, dir / "in"},
+                 {RunFile::Kind::kPath, dir / "kept"},
+                 {RunFile::Kind::kNone, ""}};
+  RunResult result = RunLineFilter(files, matcher, options);
+  EXPECT_EQ(ReadFile(dir / "kept"), "one\r\nthree\r\n");
+  EXPECT_EQ(result.lines->kept, 2u);
+  EXPECT_EQ(result.lines->removed, 1u);
+
+  files.keep = {RunFile::Kind::kNone, ""};
+  result = RunLineFilter(files, matcher, options);
+  EXPECT_EQ(result.lines->kept, 2u);
+  EXPECT_EQ(result.lines->removed, 1u);
+  EXPECT_FALSE(FileExists(dir / "inedit.txt"));
+  EXPECT_FALSE(FileExists(dir / "in$del.txt"));
 }
 
 }  // namespace

@@ -25,10 +25,16 @@ struct FileIdentity {
 // neither the input, of whatever kind, nor another output, except that both
 // outputs may be one character device (such as /dev/null), which keeps no
 // contents to mix up.
+// Nor may an output be standard output while the program writes a report
+// there (`report`).
 struct HeldFiles {
   const FileIdentity* input = nullptr;
   std::span<const FileIdentity> outputs;
+  const FileIdentity* report = nullptr;
 };
+
+// How failures name the standard input and output.
+inline constexpr char kStandardStreamName[] = "-";
 
 // One open file of the platform, owned. Every failure raises EInOutError
 // naming the file's path. While the file is open, others may read it but not
@@ -43,6 +49,15 @@ class SystemFile {
   // violation before it is emptied. An output that nobody reads, such as a
   // FIFO without a reader, fails at once instead of waiting.
   static SystemFile CreateForWriting(const std::string& path, const HeldFiles& held);
+
+  // The program's standard input, as a file of its own (a copy of the
+  // descriptor or handle), read from where it stands.
+  static SystemFile StandardInput();
+  // The program's standard output, checked against `held` like a created
+  // file and never emptied: whoever opened it chose how. `lock`: held like
+  // an output, for writing; a report only written to it takes no lock, so
+  // that several runs may append their reports to one file.
+  static SystemFile StandardOutput(const HeldFiles& held, bool lock = true);
 
   SystemFile(SystemFile&& other) noexcept
       : handle_(other.handle_),

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "filter/scan/byte_scan.h"
 
 namespace linesieve {
 
 TextLineReader::TextLineReader(const std::string& path, std::size_t block_size)
-    : file_(SystemFile::OpenForReading(path)),
+    : TextLineReader(SystemFile::OpenForReading(path), block_size) {}
+
+TextLineReader::TextLineReader(SystemFile file, std::size_t block_size)
+    : file_(std::move(file)),
       block_size_(std::max<std::size_t>(block_size, 1)),
       capacity_(block_size_),
       buffer_(capacity_) {}

@@ -30,6 +30,8 @@ namespace linesieve {
 class TextLineReader {
  public:
   explicit TextLineReader(const std::string& path, std::size_t block_size = kDefaultBlockSize);
+  // Reads a file already open, such as standard input.
+  explicit TextLineReader(SystemFile file, std::size_t block_size = kDefaultBlockSize);
 
   // Consumes blank bytes (0x00-0x20) and answers whether the input has ended.
   bool SkipBlanks();
@@ -60,6 +62,11 @@ class TextLineReader {
 
   // How many bytes have been read from the file so far.
   std::uint64_t BytesRead() const noexcept { return bytes_read_; }
+
+  // Once SkipBlanks() has answered true: whether an end mark ended the input
+  // (rather than the end of the file), and where it is in the file.
+  bool EndedAtMark() const noexcept { return pos_ < end_; }
+  std::uint64_t EndMarkOffset() const noexcept { return bytes_read_ - (end_ - pos_); }
 
   void Close() { file_.Close(); }
 

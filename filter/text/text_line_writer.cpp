@@ -1,6 +1,7 @@
 #include "filter/text/text_line_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "filter/scan/byte_scan.h"
 
@@ -8,14 +9,20 @@ namespace linesieve {
 
 TextLineWriter::TextLineWriter(const std::string& path, const HeldFiles& held,
                                std::size_t block_size)
-    : file_(SystemFile::CreateForWriting(path, held)),
+    : TextLineWriter(SystemFile::CreateForWriting(path, held), block_size) {}
+
+TextLineWriter::TextLineWriter(SystemFile file, std::size_t block_size)
+    : TextLineWriter(std::optional<SystemFile>(std::move(file)), block_size) {}
+
+TextLineWriter::TextLineWriter(std::optional<SystemFile> file, std::size_t block_size)
+    : file_(std::move(file)),
       capacity_(std::max<std::size_t>(block_size, 1)),
       buffer_(new char[capacity_ + kCopySlack]) {}
 
 void TextLineWriter::Flush() {
   const std::size_t pending = used_;
   used_ = 0;
-  file_.WriteAll(buffer_.get(), pending);
+  if (file_) file_->WriteAll(buffer_.get(), pending);
 }
 
 void TextLineWriter::CountLinesIn(std::string_view lines) {
@@ -24,6 +31,7 @@ void TextLineWriter::CountLinesIn(std::string_view lines) {
 
 void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines) {
   if (counting_lines_) CountLinesIn(lines);
+  if (!file_) return;
   while (!lines.empty()) {
     // Each byte may become two: take the whole lines that fit even so.
     std::size_t room = (capacity_ - used_) / 2;
@@ -51,6 +59,10 @@ void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines) {
 }
 
 void TextLineWriter::Append(const char* data, std::size_t size) {
+  if (!file_) {
+    used_ = 0;  // dropped, along with what single lines left in the buffer
+    return;
+  }
   const std::size_t room = capacity_ - used_;
   if (size <= room) {
     std::memcpy(buffer_.get() + used_, data, size);
@@ -59,19 +71,19 @@ void TextLineWriter::Append(const char* data, std::size_t size) {
   }
   // Complete the pending block, pass whole blocks straight through, keep the rest.
   std::memcpy(buffer_.get() + used_, data, room);
-  file_.WriteAll(buffer_.get(), capacity_);
+  file_->WriteAll(buffer_.get(), capacity_);
   used_ = 0;
   data += room;
   size -= room;
   const std::size_t whole_blocks = size - size % capacity_;
-  file_.WriteAll(data, whole_blocks);
+  file_->WriteAll(data, whole_blocks);
   std::memcpy(buffer_.get(), data + whole_blocks, size - whole_blocks);
   used_ = size - whole_blocks;
 }
 
 void TextLineWriter::Close() {
   if (used_ > 0) Flush();
-  file_.Close();
+  if (file_) file_->Close();
 }
 
 }  // namespace linesieve

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ class TextLineWriter {
   // fails with a sharing violation before anything is emptied.
   explicit TextLineWriter(const std::string& path, const HeldFiles& held = {},
                           std::size_t block_size = kDefaultBlockSize);
+  // Writes to a file already open, such as standard output.
+  explicit TextLineWriter(SystemFile file, std::size_t block_size = kDefaultBlockSize);
+  // Writes nowhere: the lines are counted, when asked, and dropped.
+  static TextLineWriter Discarding() { return TextLineWriter(std::nullopt, 1); }
 
   void WriteLineCrLf(std::string_view line) {
     ++lines_;
@@ -41,7 +46,13 @@ class TextLineWriter {
   // Writes out the pending bytes and releases the file.
   void Close();
 
-  const FileIdentity& Identity() const noexcept { return file_.Identity(); }
+  // Which file it writes; none, as a FileIdentity of its own, when it
+  // discards.
+  const FileIdentity& Identity() const noexcept {
+    static constexpr FileIdentity kNone{};
+    return file_ ? file_->Identity() : kNone;
+  }
+  bool Discards() const noexcept { return !file_; }
 
   // Counts the lines written, which costs a look at each byte of the lines
   // written in bulk; off until asked for.
@@ -62,11 +73,13 @@ class TextLineWriter {
     }
   }
 
+  TextLineWriter(std::optional<SystemFile> file, std::size_t block_size);
+
   void CountLinesIn(std::string_view lines);
   void Append(const char* data, std::size_t size);
   void Flush();
 
-  SystemFile file_;
+  std::optional<SystemFile> file_;  // none: discarded
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;

@@ -82,6 +82,34 @@ void LockWholeFile(int fd, short type, const std::string& path) {
   }
 }
 
+// An output may be neither the input nor another output (see HeldFiles),
+// nor standard output while the program writes a report there. A terminal is
+// exempt from the first: what is read from it and what is written to it do
+// not mix.
+void RefuseHeldFile(int fd, const FileIdentity& self, const HeldFiles& held,
+                    const std::string& path) {
+  const bool shareable = self.kind == FileIdentity::Kind::kCharacterDevice;
+  if (held.input != nullptr && self.SameFileAs(*held.input) && !(shareable && ::isatty(fd))) {
+    throw EInOutError(kSharingViolation, path, "The output would be the input itself");
+  }
+  if (shareable) return;
+  if (std::any_of(held.outputs.begin(), held.outputs.end(),
+                  [&](const FileIdentity& other) { return self.SameFileAs(other); })) {
+    throw EInOutError(kSharingViolation, path, "Both outputs would be one file");
+  }
+  if (held.report != nullptr && self.SameFileAs(*held.report)) {
+    throw EInOutError(kSharingViolation, path, "The output would be standard output");
+  }
+}
+
+// A descriptor of the program's own, apart from the standard one it copies,
+// so that closing it leaves the standard stream open.
+int DuplicateStandardStream(int fd) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) ThrowSystemError(errno, kStandardStreamName);
+  return copy;
+}
+
 }  // namespace
 
 void SystemFile::ReadIdentity() {
@@ -118,6 +146,30 @@ SystemFile SystemFile::OpenForReading(const std::string& path) {
   return file;
 }
 
+SystemFile SystemFile::StandardInput() {
+  SystemFile file(DuplicateStandardStream(STDIN_FILENO), kStandardStreamName);
+  file.ReadIdentity();
+  if (file.identity_.kind == FileIdentity::Kind::kRegular) {
+    const int fd = static_cast<int>(file.handle_);
+    LockWholeFile(fd, F_RDLCK, file.path_);
+    // A redirected file is read from where its descriptor stands.
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at > 0) file.size_when_opened_ -= std::min<std::uint64_t>(file.size_when_opened_, at);
+  }
+  return file;
+}
+
+SystemFile SystemFile::StandardOutput(const HeldFiles& held, bool lock) {
+  SystemFile file(DuplicateStandardStream(STDOUT_FILENO), kStandardStreamName);
+  file.ReadIdentity();
+  RefuseHeldFile(static_cast<int>(file.handle_), file.identity_, held, file.path_);
+  if (lock && file.identity_.kind == FileIdentity::Kind::kRegular) {
+    LockWholeFile(static_cast<int>(file.handle_), F_WRLCK, file.path_);
+  }
+  file.size_when_opened_ = 0;  // never emptied: whoever opened it chose how
+  return file;
+}
+
 SystemFile SystemFile::CreateForWriting(const std::string& path, const HeldFiles& held) {
   // No O_TRUNC: the file is emptied only once it is known to be free. Opened
   // without blocking, so that a FIFO without a reader fails (ENXIO) instead of
@@ -127,17 +179,8 @@ SystemFile SystemFile::CreateForWriting(const std::string& path, const HeldFiles
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) ThrowSystemError(errno, path);
   file.ReadIdentity();
-  const FileIdentity& self = file.identity_;
-  if (held.input != nullptr && self.SameFileAs(*held.input)) {
-    throw EInOutError(kSharingViolation, path, "The output would be the input itself");
-  }
-  const bool shareable = self.kind == FileIdentity::Kind::kCharacterDevice;
-  if (!shareable &&
-      std::any_of(held.outputs.begin(), held.outputs.end(),
-                  [&](const FileIdentity& other) { return self.SameFileAs(other); })) {
-    throw EInOutError(kSharingViolation, path, "Both outputs would be one file");
-  }
-  if (self.kind == FileIdentity::Kind::kRegular) {
+  RefuseHeldFile(fd, file.identity_, held, path);
+  if (file.identity_.kind == FileIdentity::Kind::kRegular) {
     LockWholeFile(fd, F_WRLCK, path);
     // A file that is already empty is left alone: on some file systems
     // (ext4) truncation also makes its close wait until the new contents are

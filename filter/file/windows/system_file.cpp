@@ -68,6 +68,21 @@ HANDLE AsHandle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
 
+// A handle of the program's own, apart from the standard one it copies, so
+// that closing it leaves the standard stream open.
+std::intptr_t DuplicateStandardStream(DWORD which) {
+  const HANDLE standard = ::GetStdHandle(which);
+  HANDLE copy = nullptr;
+  if (standard == nullptr || standard == INVALID_HANDLE_VALUE) {
+    ThrowSystemError(ERROR_INVALID_HANDLE, kStandardStreamName);
+  }
+  if (!::DuplicateHandle(::GetCurrentProcess(), standard, ::GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+    ThrowSystemError(::GetLastError(), kStandardStreamName);
+  }
+  return reinterpret_cast<std::intptr_t>(copy);
+}
+
 }  // namespace
 
 void SystemFile::ReadIdentity() {
@@ -104,6 +119,32 @@ SystemFile SystemFile::OpenForReading(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) ThrowSystemError(::GetLastError(), path);
   SystemFile file(reinterpret_cast<std::intptr_t>(handle), path);
   file.ReadIdentity();
+  return file;
+}
+
+SystemFile SystemFile::StandardInput() {
+  SystemFile file(DuplicateStandardStream(STD_INPUT_HANDLE), kStandardStreamName);
+  file.ReadIdentity();
+  return file;
+}
+
+// Files opened by path keep their share modes, which refuse an output that
+// is a file this run holds; standard output was opened by another program,
+// so it is compared with them instead.
+SystemFile SystemFile::StandardOutput(const HeldFiles& held, bool) {
+  SystemFile file(DuplicateStandardStream(STD_OUTPUT_HANDLE), kStandardStreamName);
+  file.ReadIdentity();
+  const FileIdentity& self = file.identity_;
+  if (self.kind == FileIdentity::Kind::kRegular) {
+    if (held.input != nullptr && self.SameFileAs(*held.input)) {
+      throw EInOutError(kSharingViolation, file.path_, "The output would be the input itself");
+    }
+    if (std::any_of(held.outputs.begin(), held.outputs.end(),
+                    [&](const FileIdentity& other) { return self.SameFileAs(other); })) {
+      throw EInOutError(kSharingViolation, file.path_, "Both outputs would be one file");
+    }
+  }
+  file.size_when_opened_ = 0;
   return file;
 }
 
