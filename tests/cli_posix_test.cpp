@@ -120,7 +120,7 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
        in + "edit.txt", ::geteuid() == 0 ? "" : "File access denied (Permission denied)"},
       {"the removal file is the input",
        [&] {
-         ::symlink("in", (in + "$del.txt").c_str());
+         EXPECT_EQ(::symlink("in", (in + "$del.txt").c_str()), 0);
          return ProcessOptions{};
        },
        in + "$del.txt", "I/O error 32 (The output would be the input itself)"},
@@ -179,7 +179,7 @@ TEST(CliTest, BlockDeviceThatIsBothInputAndOutputIsNotWritten) {
   ASSERT_EQ(::symlink(device.c_str(), (dir / "dev").c_str()), 0);
   ASSERT_EQ(::symlink(device.c_str(), (dir / "devedit.txt").c_str()), 0);
   const Outcome outcome = RunCli({"x", dir / "dev"});
-  ::system(("losetup -d " + device).c_str());
+  EXPECT_EQ(::system(("losetup -d " + device).c_str()), 0);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "devedit.txt") +
                              ": I/O error 32 (The output would be the input itself).\n");
