@@ -20,13 +20,41 @@ linesieve_compressed_doc(${PROJECT_SOURCE_DIR}/cli/linesieve-cli.1 ${CMAKE_INSTA
 if(LINESIEVE_WINDOW)
   linesieve_compressed_doc(${PROJECT_SOURCE_DIR}/window/linesieve.1 ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
-linesieve_compressed_doc(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_INSTALL_DOCDIR})
+
+# The package's maintainer is whoever makes it: named as Debian's own tools
+# take it (DEBFULLNAME and DEBEMAIL), else the author of the commit it is made
+# from. The project has no address of its own to put there.
+set(maintainer "")
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 "--format=%an <%ae>"
+                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE maintainer
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+set(LINESIEVE_PACKAGE_MAINTAINER "${maintainer}" CACHE STRING
+    "The Debian package's maintainer, as \"Name <address>\"")
+if(LINESIEVE_PACKAGE_MAINTAINER STREQUAL "")
+  message(STATUS "No package maintainer known: set DEBFULLNAME and DEBEMAIL, or LINESIEVE_PACKAGE_MAINTAINER, before cpack")
+endif()
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+linesieve_compressed_doc(${CMAKE_BINARY_DIR}/packaging/changelog ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(LINESIEVE_WINDOW)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME linesieve)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME linesieve)
 set(CPACK_PACKAGE_VENDOR "The linesieve developers")
-set(CPACK_PACKAGE_CONTACT "The linesieve developers <linesieve@example.org>")
+if(NOT LINESIEVE_PACKAGE_MAINTAINER STREQUAL "")
+  set(CPACK_PACKAGE_CONTACT "${LINESIEVE_PACKAGE_MAINTAINER}")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "split a text file by a fragment of text")
 # The long description, after the summary; CMake lists cannot hold ";".
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -38,6 +66,10 @@ linesieve-cli does the same from scripts, with many fragments at once.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window's font: a match for the layout's font in size and Cyrillic,
+# without which its captions do not fit their controls. The shared libraries
+# are added by shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
