@@ -1,5 +1,7 @@
 #include "cli/progress_display.h"
 
+#include "cli/text_output.h"
+
 namespace linesieve::cli {
 namespace {
 
@@ -12,7 +14,7 @@ ProgressDisplay::ProgressDisplay(std::FILE* terminal, std::string file)
 
 ProgressDisplay::~ProgressDisplay() {
   if (drawn_) {
-    std::fputs("\r\033[K", terminal_);
+    WriteText(terminal_, "\r\033[K");
     std::fflush(terminal_);
   }
 }
@@ -23,16 +25,16 @@ void ProgressDisplay::Update(std::uint64_t done, std::uint64_t size) {
   next_draw_ = now + std::chrono::milliseconds(250);
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double rate = seconds > 0 ? done / seconds : 0;
-  std::fprintf(terminal_, "\r\033[K%s: %.1f MiB", file_.c_str(), done / kMebibyte);
+  PrintText(terminal_, "\r\033[K%s: %.1f MiB", file_.c_str(), done / kMebibyte);
   if (size > 0) {
-    std::fprintf(terminal_, " of %.1f MiB (%d%%)", size / kMebibyte,
-                 static_cast<int>(done >= size ? 100 : done * 100 / size));
+    PrintText(terminal_, " of %.1f MiB (%d%%)", size / kMebibyte,
+              static_cast<int>(done >= size ? 100 : done * 100 / size));
   }
   if (rate > 0) {
-    std::fprintf(terminal_, ", %.0f MiB/s", rate / kMebibyte);
+    PrintText(terminal_, ", %.0f MiB/s", rate / kMebibyte);
     if (size > done) {
       const auto left = static_cast<long>((size - done) / rate + 0.5);
-      std::fprintf(terminal_, ", %ld:%02ld left", left / 60, left % 60);
+      PrintText(terminal_, ", %ld:%02ld left", left / 60, left % 60);
     }
   }
   std::fflush(terminal_);

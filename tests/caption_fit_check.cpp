@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
   QLineEdit* edit = Form1->Edit1->Native();
   // Inside the frame and the text margins, the line edit keeps 2 pixels of
   // its own on each side.
-  const int edit_room = edit->contentsRect().width() - edit->textMargins().left() -
-                        edit->textMargins().right() - 4;
+  const int edit_room =
+      edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4;
 
   const bool button_fits = Fits("button", button->text(), button->font(), button_room);
   const bool edit_fits = Fits("edit box", edit->text(), edit->font(), edit_room);

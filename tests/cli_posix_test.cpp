@@ -18,8 +18,8 @@
 namespace linesieve {
 namespace {
 
-using testing::ReadFile;
 using testing::ProcessOptions;
+using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 

@@ -14,8 +14,8 @@ namespace linesieve {
 namespace {
 
 using testing::FileExists;
-using testing::ReadFile;
 using testing::ProcessOptions;
+using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 

@@ -21,6 +21,13 @@ struct ProcessOptions {
   // Files for the standard streams instead of the captured output.
   std::string stdout_path;
   std::string stderr_path;
+#if defined(_WIN32)
+  // Variables for the program, NAME=value, over the test's own environment.
+  std::vector<std::string> environment;
+  // Standard output and error on a console of the test's own instead of
+  // files; `out` gets the text the console shows, a line for each row.
+  bool on_console = false;
+#endif
 };
 
 // Runs `program` with `arguments`, passed as bytes as they are, and waits for
@@ -28,5 +35,12 @@ struct ProcessOptions {
 // as a status of -1.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const ProcessOptions& options = {});
+
+#if defined(_WIN32)
+// The same with the arguments in UTF-16, as a Windows shell passes them, so
+// that characters the ANSI code page lacks reach the program.
+Outcome RunProgramWide(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                       const ProcessOptions& options = {});
+#endif
 
 }  // namespace linesieve::testing
