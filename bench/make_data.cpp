@@ -1,6 +1,8 @@
 // Makes the benchmark inputs: text of short lines in ASCII and Cyrillic words,
 // a given share of them holding a fragment and a given share indented, with
-// CR LF or LF line ends; or a few very long lines.
+// CR LF or LF line ends, and in each line, where asked, a byte that the text
+// rules treat apart (a lone CR, CR CR LF, an end mark); or a few very long
+// lines.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,17 +20,19 @@ const char* const kWords[] = {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: make_data short MIB FRAGMENT [crlf|lf] [MATCH%%] [INDENTED%%] > file\n"
+               "usage: make_data short MIB FRAGMENT [crlf|lf] [MATCH%%] [INDENTED%%] [ODD] > file\n"
                "       make_data long COUNT MIB > file\n"
                "       make_data fragments COUNT > list\n"
-               "A FRAGMENT of @LIST puts one of the fragments of LIST, picked at random.\n");
+               "A FRAGMENT of @LIST puts one of the fragments of LIST, picked at random.\n"
+               "ODD puts in every line a lone CR near its start (lone-cr), ends it with\n"
+               "CR CR LF (cr-cr-lf), or puts an end mark before its last byte (mark).\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 7 || (argc == 3 && std::strcmp(argv[1], "fragments") != 0)) return Usage();
+  if (argc < 3 || argc > 8 || (argc == 3 && std::strcmp(argv[1], "fragments") != 0)) return Usage();
   std::mt19937_64 random(20261218);
   std::string out;
   if (std::strcmp(argv[1], "short") == 0) {
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
     const bool lf_only = argc > 4 && std::strcmp(argv[4], "lf") == 0;
     const int match_percent = argc > 5 ? std::atoi(argv[5]) : 1;
     const int indented_percent = argc > 6 ? std::atoi(argv[6]) : 0;
+    const std::string odd = argc > 7 ? argv[7] : "none";
+    if (odd != "none" && odd != "lone-cr" && odd != "cr-cr-lf" && odd != "mark") return Usage();
     std::uniform_int_distribution<int> length(20, 200), word(0, std::size(kWords) - 1),
         percent(0, 99);
     std::size_t written = 0;
@@ -69,11 +75,11 @@ int main(int argc, char** argv) {
         }
         line += ' ';
       }
-      line.back() = '\r';  // every line ends with a non-blank
-      if (lf_only)
-        line.back() = '\n';
-      else
-        line += '\n';
+      line.pop_back();  // every line ends with a non-blank
+      if (odd == "lone-cr") line.insert(indent + 3, 1, '\r');
+      if (odd == "mark") line.insert(line.size() - 1, 1, '\x1a');
+      if (odd == "cr-cr-lf") line += '\r';
+      line += lf_only ? "\n" : "\r\n";
       std::fwrite(line.data(), 1, line.size(), stdout);
       written += line.size();
     }

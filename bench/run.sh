@@ -2,7 +2,8 @@
 # Times linesieve-cli against the two-pass split with grep and against cp of
 # the same input, interleaved round by round, on inputs of every kind it
 # makes itself: CR LF and LF lines, 1% and 50% of them holding the fragment,
-# indented lines, very long lines, on tmpfs and on a disk folder (with `sync`
+# indented lines, the CR LF lines with a lone CR, CR CR LF or an end mark in
+# each (to be set beside crlf-1%), very long lines, on tmpfs and on a disk folder (with `sync`
 # before each timed command there). Prints, per input, the medians over the
 # rounds of each time and of each ratio, and the peak memory.
 # Usage: bench/run.sh [ROUNDS] [CASE...]
@@ -31,6 +32,9 @@ cases=(
   "lf-1%         $tmpfs short 256 $fragment lf 1 0"
   "crlf-50%      $tmpfs short 256 $fragment crlf 50 0"
   "lf-indented   $tmpfs short 256 $fragment lf 1 30"
+  "lone-cr       $tmpfs short 256 $fragment crlf 1 0 lone-cr"
+  "cr-cr-lf      $tmpfs short 256 $fragment crlf 1 0 cr-cr-lf"
+  "mark-inside   $tmpfs short 256 $fragment crlf 1 0 mark"
   "long-lines    $tmpfs long 4 64"
   "disk-crlf-1%  $disk short 256 $fragment crlf 1 0"
   "10-frags      $tmpfs many 256 10"
@@ -48,7 +52,7 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v
 
 printf '%-13s %8s %8s %8s %8s %9s %10s %6s\n' input cli_s grep_s cp_s 'cli/cp' 'cli/grep' 'peak_KiB' same
 for entry in "${cases[@]}"; do
-  read -r name where kind a b c d e <<<"$entry"
+  read -r name where kind a b c d e odd <<<"$entry"
   if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qxF "$name"; then continue; fi
   file="$where/$name.txt"
   if [ "$kind" = long ]; then
@@ -60,7 +64,7 @@ for entry in "${cases[@]}"; do
     [ -s "$file" ] || "$make_data" short "$a" "@$list" crlf 1 0 >"$file"
   else
     frag=$b
-    [ -s "$file" ] || "$make_data" short "$a" "$b" "$c" "$d" "$e" >"$file"
+    [ -s "$file" ] || "$make_data" short "$a" "$b" "$c" "$d" "$e" "${odd:-none}" >"$file"
   fi
   : >"$tmpfs/cli.t"; : >"$tmpfs/grep.t"; : >"$tmpfs/cp.t"; : >"$tmpfs/cli.m"
   : >"$tmpfs/cli-cp.r"; : >"$tmpfs/cli-grep.r"
@@ -81,7 +85,7 @@ for entry in "${cases[@]}"; do
   # grep keeps line ends and blanks as they are: its outputs equal ours only
   # on CR LF lines without indentation.
   same=n/a
-  if [ "$kind" = long ] || [ "$kind" = many ] || [ "$c" = crlf ] && [ "${e:-0}" = 0 ]; then
+  if [ "$kind" = long ] || [ "$kind" = many ] || [ "$c" = crlf ] && [ "${e:-0}" = 0 ] && [ -z "$odd" ]; then
     same=no
     cmp -s "$file\$del.txt" "$file.grep-del" && cmp -s "${file}edit.txt" "$file.grep-keep" && same=yes
   fi

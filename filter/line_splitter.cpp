@@ -48,6 +48,26 @@ const char* LineSplitter::Events::NextFrom(const char* from) {
   }
 }
 
+const char* LineSplitter::WriteLineByRules(const char* line, const char* end) {
+  // The line's text gathered in one buffer, kept from line to line: such
+  // lines may be every line of a file.
+  line_text_.clear();
+  for (const char* p = line;;) {
+    // Whole lines end with an LF, so a stop byte is found before the end.
+    const char* const stop = FindFirstOf(p, end, '\n', '\r', kEndMark);
+    line_text_.append(p, stop);
+    p = stop + 1;
+    if (*stop == '\r' && *p != '\n') continue;  // a lone CR is dropped
+    if (*stop == '\r') ++p;
+    const std::string_view text = line_text_;
+    (matcher_.OccursIn(text) ? removal_ : keep_).WriteLineCrLf(text);
+    if (*stop != kEndMark) return p - 1;
+    // The line ends at the end mark; the rest of that physical line is
+    // skipped up to its LF, and an end mark there ends the input.
+    return FindFirstOf(p, end, '\n', kEndMark, kEndMark);
+  }
+}
+
 std::size_t LineSplitter::Split(std::string_view lines) {
   const char* const begin = lines.data();
   const char* const end = begin + lines.size();
@@ -100,8 +120,12 @@ std::size_t LineSplitter::Split(std::string_view lines) {
       case '\r':
       case kEndMark:
         // A lone CR or an end mark: the reader's rules make this line's text.
-        keep_up_to(LineStart(line, event));
-        return out - begin;
+        line = LineStart(line, event);
+        keep_up_to(line);
+        line_end = WriteLineByRules(line, end);
+        if (*line_end != '\n') return line_end - begin;  // an end mark ends the input
+        out = line_end + 1;
+        break;
       default: {
         // A place of the hint where an occurrence may begin, or an occurrence
         // found by the matcher's own search.
@@ -110,13 +134,17 @@ std::size_t LineSplitter::Split(std::string_view lines) {
           continue;
         }
         line = LineStart(line, event);
-        // The rest of the line: its end, or a lone CR or end mark that makes
-        // it a line for the reader.
+        // The rest of the line: its end, or a lone CR or end mark, where the
+        // reader's rules make its text.
         line_end = FindFirstOf(event, end, '\n', '\r', kEndMark);
         if (*line_end == '\r' && line_end[1] == '\n') ++line_end;
         keep_up_to(line);
-        if (*line_end != '\n') return out - begin;
-        removal_.WriteLineCrLf(std::string_view(line, line_end - (line_end[-1] == '\r') - line));
+        if (*line_end != '\n') {
+          line_end = WriteLineByRules(line, end);
+          if (*line_end != '\n') return line_end - begin;
+        } else {
+          removal_.WriteLineCrLf(std::string_view(line, line_end - (line_end[-1] == '\r') - line));
+        }
         out = line_end + 1;
         break;
       }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "filter/match/line_matcher.h"
@@ -14,8 +15,9 @@ namespace linesieve {
 // scan finds the few places where the output differs from the input (a line
 // that begins with blanks, an LF without its CR, a lone CR, an end mark) and
 // where the fragment may begin, and the bytes between them go to the outputs
-// in bulk. Lines whose text the reader's own rules must make (a lone CR, an
-// end mark) are left to the reader.
+// in bulk. A line whose text is not its own bytes (a lone CR in it, an end
+// mark) is made by the reader's rules, at a cost that grows with the line
+// alone.
 class LineSplitter {
  public:
   LineSplitter(const LineMatcher& matcher, TextLineWriter& keep, TextLineWriter& removal)
@@ -23,11 +25,18 @@ class LineSplitter {
 
   // Writes the lines at the start of `lines`, which begins with a byte above
   // 0x20 and ends with an LF, each to its output, skipping blanks between
-  // them. Answers how many bytes it consumed: all, or fewer where it stops at
-  // the start of a line left to the reader or at an end mark between lines.
+  // them. Answers how many bytes it consumed: all, or fewer where an end
+  // mark between lines, or after the end mark that ended a line, ends the
+  // input.
   std::size_t Split(std::string_view lines);
 
  private:
+  // Writes the line at `line`, which holds a lone CR or an end mark, as the
+  // reader would read it: lone CRs dropped, its text cut at an end mark and
+  // the rest of that physical line skipped. Answers the LF that ends what it
+  // consumed, or the end mark where the input ends.
+  const char* WriteLineByRules(const char* line, const char* end);
+
   // The events of the lines being split, found a span at a time ahead of
   // their use, so that the scan is not started again at every line.
   class Events {
@@ -57,6 +66,7 @@ class LineSplitter {
   TextLineWriter& keep_;
   TextLineWriter& removal_;
   Events events_;
+  std::string line_text_;  // the text of a line made by the rules
 };
 
 }  // namespace linesieve

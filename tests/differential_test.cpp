@@ -59,11 +59,14 @@ std::string RandomInput(std::mt19937& random) {
 
 // Text as files hold it, for the paths that split many lines at once: lines
 // of words with CR LF, LF or both, some indented, some blank, a long one now
-// and then, and rarely a lone CR or an end mark.
+// and then; and in rare lines, or in a third of the inputs in many, a lone CR
+// within or at the end of the text, CR CR LF, or an end mark within the line
+// or before its end.
 std::string TextLikeInput(std::mt19937& random) {
   static const char* const words[] = {"alpha", "beta", "ab", "x", "\xD0\xB6\xD0\xB0", "7", "a-b"};
   const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
   const int line_ends = random() % 3;  // CR LF, LF, or either
+  const int odd_percent = chance(33) ? 40 : 1;
   const int count = std::uniform_int_distribution<int>(0, 300)(random);
   std::string input;
   for (int i = 0; i < count; ++i) {
@@ -72,10 +75,11 @@ std::string TextLikeInput(std::mt19937& random) {
     const int length = random() % 8;
     for (int w = 0; w < length; ++w) {
       if (w > 0) input += ' ';
+      if (chance(odd_percent)) input += chance(70) ? "\r" : "\x1A";
       input += words[random() % std::size(words)];
     }
-    if (chance(1)) input += '\r';
-    if (chance(1) && chance(30)) input += '\x1A';
+    if (chance(odd_percent)) input += '\r';
+    if (chance(odd_percent) && chance(30)) input += '\x1A';
     const bool crlf = line_ends == 0 || (line_ends == 2 && chance(50));
     input += crlf ? "\r\n" : "\n";
     if (chance(5)) input += crlf ? "\r\n" : "\n";  // a blank line
@@ -85,11 +89,21 @@ std::string TextLikeInput(std::mt19937& random) {
 }
 
 std::string FragmentFrom(const std::string& input, std::mt19937& random) {
-  switch (random() % 6) {
+  switch (random() % 7) {
     case 0:
       return "";
     case 1:
       return " a";
+    case 2: {
+      // A piece of a line as read, which may hold the bytes on both sides
+      // of a dropped CR.
+      const std::vector<std::string> lines = ReferenceLines(input);
+      if (lines.empty()) return "a";
+      const std::string& line = lines[random() % lines.size()];
+      if (line.empty()) return "a";
+      const std::size_t at = random() % line.size();
+      return line.substr(at, 1 + random() % 6);
+    }
     default: {
       if (input.empty()) return "a";
       const std::size_t at = random() % input.size();
@@ -251,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Matchers, ManyFragmentsTest,
                          [](const auto& info) { return MatcherName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, DifferentialTest,
-                         ::testing::Values(1, 2, 3, 127, 128, 129, 4096, kDefaultBlockSize),
+                         ::testing::Values(1, 2, 3, 5, 13, 127, 128, 129, 4096, kDefaultBlockSize),
                          [](const auto& info) { return "block" + std::to_string(info.param); });
 
 }  // namespace

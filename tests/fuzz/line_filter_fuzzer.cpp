@@ -1,9 +1,10 @@
 // libFuzzer target: the reader and the whole run must agree with the plain
 // reference reader on any input, fragment and block size.
 //
-// Input layout: byte 0 picks the block size (its low three bits) and whether
-// the scans may use their widest vectors (the next bit), byte 1 the fragment's length
-// (0-7), then the fragment, then the file's contents.
+// Input layout: byte 0 picks the block size (its low seven bits, modulo the
+// number of sizes) and whether the scans may use their widest vectors (its
+// high bit), byte 1 the fragment's length (0-7), then the fragment, then the
+// file's contents.
 #include <unistd.h>
 
 #include <cstdint>
@@ -36,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const linesieve::testing::TempDir dir;
   static const std::string path = dir / "in";
   if (size < 2) return 0;
-  static const std::size_t block_sizes[] = {1, 2, 3, 127, 128, 129, 4096, 65536};
-  const std::size_t block_size = block_sizes[data[0] % std::size(block_sizes)];
-  linesieve::SetWideScanEnabled((data[0] & 8) == 0);
+  // Tiny sizes read every line alone; at 5 and 13 short lines also go in
+  // bulk, several to a block.
+  static const std::size_t block_sizes[] = {1, 2, 3, 127, 128, 129, 4096, 65536, 5, 13};
+  const std::size_t block_size = block_sizes[(data[0] & 0x7F) % std::size(block_sizes)];
+  linesieve::SetWideScanEnabled((data[0] & 0x80) == 0);
   const std::size_t fragment_size = std::min<std::size_t>(data[1] % 8, size - 2);
   const std::string fragment(reinterpret_cast<const char*>(data) + 2, fragment_size);
   const std::string input(reinterpret_cast<const char*>(data) + 2 + fragment_size,
