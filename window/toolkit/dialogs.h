@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "window/toolkit/forms.h"
+#include "window/toolkit/object.h"
+
+class TForm;
 
 // The open-file dialog: the system's own. It lists all files, returns one,
 // accepts a typed name of a missing file and opens with the last chosen path

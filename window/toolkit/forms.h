@@ -1,28 +1,17 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "window/toolkit/form_layout.h"
+#include "window/toolkit/object.h"
+#include "window/toolkit/std_ctrls.h"
 
-// The toolkit's window, its controls and their events. The same declarations
-// serve every toolkit; each has its own implementation and its own Native
-// types (in its folder), which its tests may reach.
+// The toolkit's window. The same declarations serve every toolkit; each has
+// its own implementation and its own Native types (in its folder), which its
+// tests may reach.
 
-class TObject {
- public:
-  TObject() = default;
-  TObject(const TObject&) = delete;
-  TObject& operator=(const TObject&) = delete;
-  virtual ~TObject() = default;
-};
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-
-class TEdit;
-class TButton;
 struct NativeForm;
 
 // A top-level window made from its stored layout with all its controls. Once

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "window/toolkit/forms.h"
+#include "window/toolkit/object.h"
 
 struct NativeEdit;
 struct NativeButton;

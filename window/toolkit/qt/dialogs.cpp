@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <stdexcept>
 
+#include "window/toolkit/forms.h"
 #include "window/toolkit/qt/native.h"
 
 bool TOpenDialog::Execute() {

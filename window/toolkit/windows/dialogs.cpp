@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "window/toolkit/forms.h"
 #include "window/toolkit/windows/native.h"
 #include "window/toolkit/windows/text_encoding.h"
 
