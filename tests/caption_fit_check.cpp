@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "window/Unit1.h"
-#include "window/toolkit/application.h"
+#include "window/program.h"
 #include "window/toolkit/qt/native.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool Fits(const char* control, const QString& text, const QFont& font, int room)
 }  // namespace
 
 int main(int argc, char** argv) {
-  TApplication application(argc, argv);
+  const std::unique_ptr<TApplication> application = MakeApplication(argc, argv);
   Application->CreateForm(Form1);
 
   QPushButton* button = Form1->Button1->Native();

@@ -22,6 +22,7 @@
 #include "filter/file/in_out_error.h"
 #include "test_files.h"
 #include "window/Unit1.h"
+#include "window/program.h"
 #include "window/toolkit/application.h"
 #include "window/toolkit/qt/locale_text.h"
 #include "window/toolkit/qt/native.h"
@@ -387,8 +388,7 @@ class WindowTest : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  TApplication application(argc, argv);
-  Application->SetTitle(kTitle.toStdString());
+  const std::unique_ptr<TApplication> application = MakeApplication(argc, argv);
   Application->CreateForm(Form1);
   WindowTest test;
   return QTest::qExec(&test, argc, argv);

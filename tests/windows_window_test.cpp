@@ -18,6 +18,7 @@
 #include "filter/file/in_out_error.h"
 #include "test_files.h"
 #include "window/Unit1.h"
+#include "window/program.h"
 #include "window/toolkit/application.h"
 #include "window/toolkit/windows/native.h"
 #include "window/toolkit/windows/text_encoding.h"
@@ -415,8 +416,7 @@ TEST(MainWindow, FragmentOutsideTheCodePageRunsNothing) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  TApplication application(argc, argv);
-  Application->SetTitle("Пропольщик :)");
+  const std::unique_ptr<TApplication> application = MakeApplication(argc, argv);
   Application->CreateForm(Form1);
   Form1->Show();
   PumpMessages();

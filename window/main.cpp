@@ -1,10 +1,9 @@
 // linesieve: splits a text file by a fragment, in one small window.
 #include "window/Unit1.h"
-#include "window/toolkit/application.h"
+#include "window/program.h"
 
 int main(int argc, char** argv) {
-  TApplication application(argc, argv);
-  Application->SetTitle("Пропольщик :)");
+  const std::unique_ptr<TApplication> application = MakeApplication(argc, argv);
   Application->CreateForm(Form1);
   return Application->Run();
 }

@@ -8,11 +8,13 @@
 #include <QSettings>
 #include <QSpacerItem>
 
-#include "filter/file/system_file.h"
-#include "front_end/message_text.h"
 #include "window/toolkit/qt/native.h"
 
 namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Qt must not see an exception cross its event loop: the last place to stop
 // one is the delivery of the event itself.
@@ -32,7 +34,8 @@ class GuardedQApplication : public QApplication {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : native_(new NativeApplication) {
+TApplication::TApplication(int& argc, char** argv, ProgramIdentity identity)
+    : failure_text_(std::move(identity.failure_text)), native_(new NativeApplication) {
   Application = this;
   // Qt's file dialog keeps its history and last folder in the user's
   // settings, and this program stores nothing: the user's settings of every
@@ -41,8 +44,6 @@ TApplication::TApplication(int& argc, char** argv) : native_(new NativeApplicati
   for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
   }
-  // A write the system would answer with a signal shows its error box instead.
-  linesieve::ReportWriteFailuresAsErrors();
   native_->qt = std::make_unique<GuardedQApplication>(argc, argv);
   // The toolkit's own texts (the file dialog, the edit box's menu) in the
   // user's language, as the system's dialogs speak it.
@@ -50,11 +51,13 @@ TApplication::TApplication(int& argc, char** argv) : native_(new NativeApplicati
                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(&native_->translations);
   }
-  QApplication::setApplicationName("linesieve");
-  QGuiApplication::setDesktopFileName("linesieve");
-  // The layout's font is rarely installed outside Windows; a metric match that
-  // has Cyrillic keeps the captions within their controls.
-  QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans", "Arimo", "Arial"});
+  QApplication::setApplicationName(FromUtf8(identity.name));
+  QGuiApplication::setDesktopFileName(FromUtf8(identity.desktop_file));
+  for (const FontSubstitution& substitution : identity.font_substitutions) {
+    QStringList substitutes;
+    for (const std::string_view family : substitution.substitutes) substitutes << FromUtf8(family);
+    QFont::insertSubstitutions(FromUtf8(substitution.family), substitutes);
+  }
 }
 
 TApplication::~TApplication() {
@@ -74,8 +77,7 @@ int TApplication::Run() {
 
 void TApplication::ShowError(const std::string& message) {
   const QString title = QString::fromUtf8(title_);
-  QMessageBox box(QMessageBox::Critical, title,
-                  QString::fromLocal8Bit(linesieve::WithFullStop(message)), QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Critical, title, QString::fromLocal8Bit(message), QMessageBox::Ok);
   // Under a window manager: a frame with no minimize or maximize button, and
   // room for the whole caption, which the box's text alone would not make.
   box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

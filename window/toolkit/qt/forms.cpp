@@ -27,7 +27,6 @@ Qt::WindowFlags FrameFlags(unsigned border_icons) {
 }  // namespace
 
 TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm) {
-  Q_INIT_RESOURCE(linesieve);
   NativeForm& window = *native_;
   window.setObjectName(FromUtf8(layout.name));
   window.setWindowTitle(FromUtf8(layout.caption));

@@ -1,14 +1,15 @@
 #include "window/toolkit/application.h"
 
-#include "filter/file/system_file.h"
-#include "front_end/message_text.h"
 #include "window/toolkit/windows/native.h"
 #include "window/toolkit/windows/text_encoding.h"
 
-TApplication::TApplication(int& /*argc*/, char** /*argv*/) : native_(new NativeApplication) {
+// On Win32 the taskbar shows the window's own caption and icon, and the
+// system finds a stand-in for a missing font: of the identity, only the text
+// of a failure is used.
+TApplication::TApplication(int& /*argc*/, char** /*argv*/, ProgramIdentity identity)
+    : failure_text_(std::move(identity.failure_text)), native_(new NativeApplication) {
   Application = this;
   native_->instance = ::GetModuleHandleW(nullptr);
-  linesieve::ReportWriteFailuresAsErrors();
 }
 
 TApplication::~TApplication() {
@@ -53,7 +54,7 @@ int TApplication::Run() {
 }
 
 void TApplication::ShowError(const std::string& message) {
-  const std::wstring text = WideFromAnsi(linesieve::WithFullStop(message));
+  const std::wstring text = WideFromAnsi(message);
   const std::wstring caption = WideFromUtf8(title_);
   // Owned by the main window, which it disables until it is closed; with no
   // window yet, by the whole task.
