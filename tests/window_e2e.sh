@@ -26,6 +26,8 @@ pids+=("$(cat "$work/bus-pid")")
 DBUS_SESSION_BUS_ADDRESS=$(cat "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
+# No session bus: none is started into home on the program's behalf.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
 env -u SESSION_MANAGER "$program" 2>"$work/program.log" &
 pids+=($!)
 wait_until "the main window" has_window '^Выполох ;\)$'
