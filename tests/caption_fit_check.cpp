@@ -25,8 +25,8 @@ bool Fits(const char* control, const QString& text, const QFont& font, int room)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const std::unique_ptr<TApplication> application = MakeApplication(argc, argv);
+int main() {
+  const std::unique_ptr<TApplication> application = MakeApplication();
   Application->CreateForm(Form1);
 
   QPushButton* button = Form1->Button1->Native();

@@ -28,7 +28,9 @@ export DBUS_SESSION_BUS_ADDRESS
 
 # No session bus: none is started into home on the program's behalf.
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
-env -u SESSION_MANAGER "$program" 2>"$work/program.log" &
+# Qt's own options on the command line are not obeyed: the window shows on
+# this display, not offscreen.
+env -u SESSION_MANAGER "$program" -platform offscreen -stylesheet "$work/no-style.qss" 2>"$work/program.log" &
 pids+=($!)
 wait_until "the main window" has_window '^Выполох ;\)$'
 main=$(window_named '^Выполох ;\)$')

@@ -388,7 +388,7 @@ class WindowTest : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::unique_ptr<TApplication> application = MakeApplication(argc, argv);
+  const std::unique_ptr<TApplication> application = MakeApplication();
   Application->CreateForm(Form1);
   WindowTest test;
   return QTest::qExec(&test, argc, argv);

@@ -416,7 +416,7 @@ TEST(MainWindow, FragmentOutsideTheCodePageRunsNothing) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  const std::unique_ptr<TApplication> application = MakeApplication(argc, argv);
+  const std::unique_ptr<TApplication> application = MakeApplication();
   Application->CreateForm(Form1);
   Form1->Show();
   PumpMessages();

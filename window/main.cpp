@@ -2,8 +2,8 @@
 #include "window/Unit1.h"
 #include "window/program.h"
 
-int main(int argc, char** argv) {
-  const std::unique_ptr<TApplication> application = MakeApplication(argc, argv);
+int main() {
+  const std::unique_ptr<TApplication> application = MakeApplication();
   Application->CreateForm(Form1);
   return Application->Run();
 }

@@ -18,10 +18,10 @@ std::string FailureText(const std::exception_ptr& failure) {
 
 }  // namespace
 
-std::unique_ptr<TApplication> MakeApplication(int& argc, char** argv) {
+std::unique_ptr<TApplication> MakeApplication() {
   linesieve::ReportWriteFailuresAsErrors();
   auto application = std::make_unique<TApplication>(
-      argc, argv, ProgramIdentity{"linesieve", "linesieve", kFontSubstitutions, FailureText});
+      ProgramIdentity{"linesieve", "linesieve", kFontSubstitutions, FailureText});
   application->SetTitle("Пропольщик :)");
   return application;
 }

@@ -9,4 +9,4 @@
 // entry, title, fonts and the text of its failures), with the process set to
 // report a failed write as an error rather than die of a signal. Forms are
 // created on it afterwards.
-std::unique_ptr<TApplication> MakeApplication(int& argc, char** argv);
+std::unique_ptr<TApplication> MakeApplication();

@@ -34,7 +34,9 @@ struct ProgramIdentity {
 // the top-level handling of any failure that leaves an event handler.
 class TApplication {
  public:
-  TApplication(int& argc, char** argv, ProgramIdentity identity);
+  // The toolkit reads no command line: the program's arguments are not the
+  // toolkit's options.
+  explicit TApplication(ProgramIdentity identity);
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
   ~TApplication();

@@ -34,7 +34,7 @@ class GuardedQApplication : public QApplication {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv, ProgramIdentity identity)
+TApplication::TApplication(ProgramIdentity identity)
     : failure_text_(std::move(identity.failure_text)), native_(new NativeApplication) {
   Application = this;
   // Qt's file dialog keeps its history and last folder in the user's
@@ -44,7 +44,11 @@ TApplication::TApplication(int& argc, char** argv, ProgramIdentity identity)
   for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
   }
-  native_->qt = std::make_unique<GuardedQApplication>(argc, argv);
+  // Qt takes options from its arguments (-platform, -stylesheet, ...): it
+  // gets the program's name alone, whatever the command line holds.
+  native_->program_name.assign(identity.name);
+  native_->arguments[0] = native_->program_name.data();
+  native_->qt = std::make_unique<GuardedQApplication>(native_->argument_count, native_->arguments);
   // The toolkit's own texts (the file dialog, the edit box's menu) in the
   // user's language, as the system's dialogs speak it.
   if (native_->translations.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -9,10 +9,15 @@
 #include <QTranslator>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 class TForm;
 
 struct NativeApplication {
+  // The arguments Qt is given, which it keeps for as long as it runs.
+  std::string program_name;
+  int argument_count = 1;
+  char* arguments[2] = {nullptr, nullptr};
   std::unique_ptr<QApplication> qt;
   QTranslator translations;  // the toolkit's own texts in the user's language
 

@@ -6,7 +6,7 @@
 // On Win32 the taskbar shows the window's own caption and icon, and the
 // system finds a stand-in for a missing font: of the identity, only the text
 // of a failure is used.
-TApplication::TApplication(int& /*argc*/, char** /*argv*/, ProgramIdentity identity)
+TApplication::TApplication(ProgramIdentity identity)
     : failure_text_(std::move(identity.failure_text)), native_(new NativeApplication) {
   Application = this;
   native_->instance = ::GetModuleHandleW(nullptr);
