@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "failed_run.h"
 #include "filter/file/in_out_error.h"
 #include "filter/file/unix/system_calls.h"
 #include "filter/line_filter.h"
@@ -25,7 +26,6 @@ namespace linesieve {
 namespace {
 
 using testing::FileExists;
-using testing::OpenDescriptorCount;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -59,7 +59,7 @@ class FaultyCalls : public SystemCalls {
 
   // One call on one file fails with `error`: the file is named by its path
   // and, once it exists, by its identity.
-  enum class Call { kNone, kOpen, kRead, kWrite, kLock, kTruncate, kClose };
+  enum class Call { kNone, kOpen, kStatus, kSetFlags, kRead, kWrite, kLock, kTruncate, kClose };
   Call failing_call = Call::kNone;
   std::string failing_path;
   int error = EIO;
@@ -68,6 +68,12 @@ class FaultyCalls : public SystemCalls {
     if (Interrupted()) return -1;
     if (failing_call == Call::kOpen && path == failing_path) return Fail();
     return SystemCalls::Open(path, flags, mode);
+  }
+  int Status(int fd, struct stat* info) override {
+    return Hits(Call::kStatus, fd) ? Fail() : SystemCalls::Status(fd, info);
+  }
+  int SetStatusFlags(int fd, int flags) override {
+    return Hits(Call::kSetFlags, fd) ? Fail() : SystemCalls::SetStatusFlags(fd, flags);
   }
   ssize_t Read(int fd, void* buffer, size_t size) override {
     if (Interrupted()) return -1;
@@ -134,16 +140,9 @@ class FaultInjectionTest : public ::testing::Test {
   // The failure of a run that must fail, after checking that it released its
   // files and left the input as it was.
   EInOutError FailedRun(std::size_t block_size = 4096) {
-    const int open_before = OpenDescriptorCount();
-    try {
-      RunLineFilter(dir_ / "in", "drop", block_size);
-    } catch (const EInOutError& error) {
-      EXPECT_EQ(OpenDescriptorCount(), open_before) << "the failed run left files open";
-      EXPECT_EQ(ReadFile(dir_ / "in"), input_);
-      return error;
-    }
-    ADD_FAILURE() << "the run did not fail";
-    return EInOutError(IoErrorNumber{0});
+    EInOutError error = testing::FailureOf([&] { RunLineFilter(dir_ / "in", "drop", block_size); });
+    EXPECT_EQ(ReadFile(dir_ / "in"), input_);
+    return error;
   }
 
   FaultyCalls calls_;
@@ -179,6 +178,9 @@ TEST_F(FaultInjectionTest, SystemErrorsShowTheirOwnNumberAndTheFailingFile) {
       {Call::kRead, "in", EPIPE, "I/O error 32"},  // a regular file has no writing end
       {Call::kOpen, "in", ESRCH, "I/O error 3"},
       {Call::kOpen, "inedit.txt", EIO, "I/O error 5"},
+      {Call::kStatus, "in", EOVERFLOW, "I/O error 75"},
+      {Call::kStatus, "in$del.txt", EIO, "I/O error 5"},
+      {Call::kSetFlags, "inedit.txt", EBADF, "I/O error 9"},
       {Call::kLock, "in$del.txt", EIO, "I/O error 5"},
       {Call::kTruncate, "inedit.txt", EIO, "I/O error 5"},
       {Call::kWrite, "inedit.txt", ENETUNREACH, "I/O error 101"},

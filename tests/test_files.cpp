@@ -1,6 +1,8 @@
 #include "test_files.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,16 +80,20 @@ bool FileExists(const std::string& path) {
 #endif
 }
 
-#if !defined(_WIN32)
-int OpenDescriptorCount() {
+int OpenFileCount() {
+#if defined(_WIN32)
+  DWORD count = 0;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &count);
+  return static_cast<int>(count);
+#else
   int count = 0;
   if (DIR* dir = ::opendir("/proc/self/fd")) {
     while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
     ::closedir(dir);
   }
   return count - 1;  // the descriptor of the listing itself
-}
 #endif
+}
 
 std::vector<std::string> ReadLines(const std::string& path, std::size_t block_size) {
   TextLineReader reader(path, block_size);

@@ -25,10 +25,9 @@ class TempDir {
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
-#if !defined(_WIN32)
-// Open descriptors of this process, to show that a run released what it opened.
-int OpenDescriptorCount();
-#endif
+// Open descriptors or handles of this process, to show that a run released
+// what it opened.
+int OpenFileCount();
 // Every line of a file as the reader delivers it, at the given block size.
 std::vector<std::string> ReadLines(const std::string& path, std::size_t block_size);
 // Bytes made visible: printable ASCII as is, everything else as \xNN.

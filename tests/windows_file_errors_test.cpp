@@ -1,6 +1,6 @@
-// Every way a run fails on Windows files, with the system's own share modes
-// and error numbers: the exact number and message, and that the input is
-// untouched. A second process is this program itself, started with --hold
+// The ways a run fails that only Windows files show, with the system's own
+// share modes and error numbers: the exact number and message, and that the
+// input is untouched. A second process is this program itself, started with --hold
 // or --try-write.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "failed_run.h"
 #include "filter/file/in_out_error.h"
 #include "filter/line_filter.h"
 #include "filter/text/text_line_reader.h"
@@ -27,13 +28,7 @@ constexpr char kInput[] = "keep me\r\nremove x\r\n";
 std::string self_path;
 
 EInOutError FailedRun(const std::string& input) {
-  try {
-    RunLineFilter(input, "x");
-  } catch (const EInOutError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "the run did not fail";
-  return EInOutError(IoErrorNumber{0});
+  return testing::FailureOf([&] { RunLineFilter(input, "x"); });
 }
 
 // Another process of this program, started with `mode` and `path`; it has
@@ -93,24 +88,6 @@ class SecondProcess {
   bool started_ = false;
 };
 
-TEST(WindowsFileErrorsTest, MessagesOfTheSystemsNumbers) {
-  TempDir dir;
-  EInOutError error = FailedRun(dir / "missing.txt");
-  EXPECT_EQ(error.ErrorCode(), 2);
-  EXPECT_STREQ(error.what(), "File not found");
-  EXPECT_FALSE(FileExists(dir / "missing.txtedit.txt"));
-
-  error = FailedRun(dir / "no\\such\\list.txt");
-  EXPECT_EQ(error.ErrorCode(), 3);
-  EXPECT_STREQ(error.what(), "Invalid filename");
-
-  ::CreateDirectoryA((dir / "folder").c_str(), nullptr);
-  error = FailedRun(dir / "folder");
-  EXPECT_EQ(error.ErrorCode(), 5);
-  EXPECT_STREQ(error.what(), "File access denied");
-  EXPECT_EQ(error.Path(), dir / "folder");
-}
-
 TEST(WindowsFileErrorsTest, ReadOnlyKeepFileIsAccessDenied) {
   TempDir dir;
   WriteFile(dir / "in", kInput);
@@ -147,16 +124,6 @@ TEST(WindowsFileErrorsTest, OutputHeldByAnotherProcessIsASharingViolation) {
   EXPECT_EQ(ReadFile(dir / "inedit.txt"), "held by another process") << "not emptied";
   RunLineFilter(dir / "in", "x");  // free again
   EXPECT_EQ(ReadFile(dir / "inedit.txt"), "keep me\r\n");
-}
-
-TEST(WindowsFileErrorsTest, OutputThatIsAHardLinkOfTheInputIsRefused) {
-  TempDir dir;
-  WriteFile(dir / "in", kInput);
-  ASSERT_TRUE(::CreateHardLinkA((dir / "in$del.txt").c_str(), (dir / "in").c_str(), nullptr));
-  const EInOutError error = FailedRun(dir / "in");
-  EXPECT_EQ(error.ErrorCode(), 32);
-  EXPECT_EQ(error.Path(), dir / "in$del.txt");
-  EXPECT_EQ(ReadFile(dir / "in"), kInput);
 }
 
 TEST(WindowsFileErrorsTest, InputHeldByARunCannotBeWrittenByAnotherProcess) {

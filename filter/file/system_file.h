@@ -15,9 +15,12 @@ struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
   Kind kind = Kind::kOther;
+  // Where the platform gives a file no number (a pipe on Windows), it is the
+  // same as no other.
+  bool known = false;
 
   bool SameFileAs(const FileIdentity& other) const noexcept {
-    return volume == other.volume && index == other.index;
+    return known && other.known && volume == other.volume && index == other.index;
   }
 };
 

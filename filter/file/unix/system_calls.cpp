@@ -13,6 +13,18 @@ SystemCalls* active_calls = &real_calls;
 int SystemCalls::Open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
+int SystemCalls::Duplicate(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+int SystemCalls::Status(int fd, struct stat* info) {
+  return ::fstat(fd, info);
+}
+int SystemCalls::GetStatusFlags(int fd) {
+  return ::fcntl(fd, F_GETFL);
+}
+int SystemCalls::SetStatusFlags(int fd, int flags) {
+  return ::fcntl(fd, F_SETFL, flags);
+}
 ssize_t SystemCalls::Read(int fd, void* buffer, size_t size) {
   return ::read(fd, buffer, size);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -14,6 +15,10 @@ class SystemCalls {
  public:
   virtual ~SystemCalls() = default;
   virtual int Open(const char* path, int flags, mode_t mode);
+  virtual int Duplicate(int fd);                  // fcntl F_DUPFD_CLOEXEC, from 3 on
+  virtual int Status(int fd, struct stat* info);  // fstat
+  virtual int GetStatusFlags(int fd);             // fcntl F_GETFL
+  virtual int SetStatusFlags(int fd, int flags);  // fcntl F_SETFL
   virtual ssize_t Read(int fd, void* buffer, size_t size);
   virtual ssize_t Write(int fd, const void* data, size_t size);
   virtual int SetLock(int fd, struct flock* lock);  // fcntl F_OFD_SETLK

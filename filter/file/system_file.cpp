@@ -1,0 +1,124 @@
+// The file layer's rules, the same on every platform, over the platform's
+// own calls (platform_file.h).
+#include "filter/file/system_file.h"
+
+#include <algorithm>
+
+#include "filter/file/in_out_error.h"
+#include "filter/file/platform_file.h"
+
+namespace linesieve {
+namespace {
+
+// Refuses, before anything is opened, a path that would name another file
+// than the one written.
+void CheckPath(const std::string& path) {
+  // A NUL would cut the path short.
+  if (path.find('\0') != std::string::npos) {
+    throw EInOutError(InOutErrorRow::kInvalidFilename, path, "The path holds a NUL byte");
+  }
+}
+
+// An output may be neither the input nor another output (see HeldFiles),
+// nor standard output while the program writes a report there. A terminal is
+// exempt from the first: what is read from it and what is written to it do
+// not mix.
+void CheckNotHeld(platform::Handle handle, const FileIdentity& self, const HeldFiles& held,
+                  const std::string& path) {
+  const bool shareable = self.kind == FileIdentity::Kind::kCharacterDevice;
+  if (held.input != nullptr && self.SameFileAs(*held.input) &&
+      !(shareable && platform::IsTerminal(handle))) {
+    throw EInOutError(kSharingViolation, path, "The output would be the input itself");
+  }
+  if (shareable) return;
+  if (std::any_of(held.outputs.begin(), held.outputs.end(),
+                  [&](const FileIdentity& other) { return self.SameFileAs(other); })) {
+    throw EInOutError(kSharingViolation, path, "Both outputs would be one file");
+  }
+  if (held.report != nullptr && self.SameFileAs(*held.report)) {
+    throw EInOutError(kSharingViolation, path, "The output would be standard output");
+  }
+}
+
+}  // namespace
+
+void SystemFile::ReadIdentity() {
+  const platform::FileStatus status = platform::Status(handle_, path_);
+  identity_ = status.identity;
+  size_when_opened_ = status.size;
+}
+
+SystemFile::~SystemFile() {
+  if (handle_ != platform::kNoHandle) platform::CloseQuietly(handle_);
+}
+
+SystemFile SystemFile::OpenForReading(const std::string& path) {
+  CheckPath(path);
+  SystemFile file(platform::OpenExisting(path), path);
+  file.ReadIdentity();
+  platform::ShareForReading(file.handle_, {file.identity_, file.size_when_opened_}, path);
+  return file;
+}
+
+SystemFile SystemFile::CreateForWriting(const std::string& path, const HeldFiles& held) {
+  CheckPath(path);
+  SystemFile file(platform::OpenOutput(path), path);
+  file.ReadIdentity();
+  CheckNotHeld(file.handle_, file.identity_, held, path);
+  // Emptied only once it is known to be free and none of the held files.
+  platform::ShareForWriting(file.handle_, {file.identity_, file.size_when_opened_}, path);
+  // A file that is already empty is left alone: on some file systems (ext4)
+  // truncation also makes its close wait until the new contents are on disk.
+  if (file.identity_.kind == FileIdentity::Kind::kRegular && file.size_when_opened_ > 0) {
+    platform::Empty(file.handle_, path);
+  }
+  file.size_when_opened_ = 0;
+  return file;
+}
+
+SystemFile SystemFile::StandardInput() {
+  SystemFile file(platform::DuplicateStandardStream(platform::StandardStream::kInput),
+                  kStandardStreamName);
+  file.ReadIdentity();
+  platform::ShareForReading(file.handle_, {file.identity_, file.size_when_opened_}, file.path_);
+  if (file.identity_.kind == FileIdentity::Kind::kRegular) {
+    // A redirected file is read from where its descriptor stands.
+    file.size_when_opened_ -=
+        std::min(file.size_when_opened_, platform::ReadPosition(file.handle_, file.path_));
+  }
+  return file;
+}
+
+SystemFile SystemFile::StandardOutput(const HeldFiles& held, bool lock) {
+  SystemFile file(platform::DuplicateStandardStream(platform::StandardStream::kOutput),
+                  kStandardStreamName);
+  file.ReadIdentity();
+  CheckNotHeld(file.handle_, file.identity_, held, file.path_);
+  if (lock) {
+    platform::ShareForWriting(file.handle_, {file.identity_, file.size_when_opened_}, file.path_);
+  }
+  file.size_when_opened_ = 0;  // never emptied: whoever opened it chose how
+  return file;
+}
+
+std::size_t SystemFile::ReadSome(char* buffer, std::size_t size) {
+  return platform::ReadSome(handle_, identity_.kind, buffer, size, path_);
+}
+
+void SystemFile::WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const std::size_t put = platform::WriteSome(handle_, data, size, path_);
+    // No progress and no reason given: the disk can take no more.
+    if (put == 0) throw EInOutError(InOutErrorRow::kDiskFull, path_);
+    data += put;
+    size -= put;
+  }
+}
+
+void SystemFile::Close() {
+  const platform::Handle handle = handle_;
+  handle_ = platform::kNoHandle;
+  platform::Close(handle, path_);
+}
+
+}  // namespace linesieve

@@ -1,0 +1,202 @@
+// The file layer's calls on POSIX. Share modes are approximated with
+// open-file-description locks on regular files: a reader holds a shared lock,
+// a writer an exclusive one, and a conflict is a sharing violation.
+#include "filter/file/platform_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "filter/file/in_out_error.h"
+#include "filter/file/unix/system_calls.h"
+
+namespace linesieve {
+namespace {
+
+bool FolderOfPathIsMissing(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return false;  // the current folder
+  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+  struct stat info;
+  return ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+// The failure for a system error: the table's row for the errors that mean
+// one of its rows, the error's own number for every other.
+[[noreturn]] void ThrowSystemError(int error, const std::string& path) {
+  std::string detail = std::strerror(error);
+  switch (error) {
+    case ENOENT:
+      if (!FolderOfPathIsMissing(path)) {
+        throw EInOutError(InOutErrorRow::kFileNotFound, path);  // the text says it all
+      }
+      throw EInOutError(InOutErrorRow::kInvalidFilename, path, std::move(detail));
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      throw EInOutError(InOutErrorRow::kInvalidFilename, path, std::move(detail));
+    case EMFILE:
+    case ENFILE:
+      throw EInOutError(InOutErrorRow::kTooManyOpenFiles, path, std::move(detail));
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      throw EInOutError(InOutErrorRow::kFileAccessDenied, path, std::move(detail));
+    default:
+      throw EInOutError(IoErrorNumber{error}, path, std::move(detail));
+  }
+}
+
+int Descriptor(platform::Handle handle) {
+  return static_cast<int>(handle);
+}
+
+int OpenFile(const std::string& path, int flags) {
+  const int fd = ResumingOnInterrupt(
+      [&] { return ActiveSystemCalls().Open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
+  if (fd < 0) ThrowSystemError(errno, path);
+  return fd;
+}
+
+void LockWholeFile(int fd, short type, const std::string& path) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (ResumingOnInterrupt([&] { return ActiveSystemCalls().SetLock(fd, &lock); }) == 0) return;
+  switch (errno) {
+    case EAGAIN:
+    case EACCES:
+      throw EInOutError(kSharingViolation, path, "The file is in use by another program");
+    case ENOLCK:
+    case EINVAL:
+    case EOPNOTSUPP:
+    case ENOSYS:
+      return;  // a file system without locks: share modes cannot be kept there
+    default:
+      ThrowSystemError(errno, path);
+  }
+}
+
+}  // namespace
+
+namespace platform {
+
+Handle DuplicateStandardStream(StandardStream stream) {
+  const int copy = ActiveSystemCalls().Duplicate(stream == StandardStream::kInput ? STDIN_FILENO
+                                                                                  : STDOUT_FILENO);
+  if (copy < 0) ThrowSystemError(errno, kStandardStreamName);
+  return copy;
+}
+
+Handle OpenExisting(const std::string& path) {
+  return OpenFile(path, O_RDONLY);
+}
+
+Handle OpenOutput(const std::string& path) {
+  // No O_TRUNC: the file is emptied only once it is known to be free. Opened
+  // without blocking, so that a FIFO without a reader fails (ENXIO) instead of
+  // waiting for ever; writes block again afterwards.
+  const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_NONBLOCK);
+  SystemCalls& calls = ActiveSystemCalls();
+  const int flags = calls.GetStatusFlags(fd);
+  if (flags == -1 || calls.SetStatusFlags(fd, flags & ~O_NONBLOCK) == -1) {
+    const int error = errno;
+    CloseQuietly(fd);
+    ThrowSystemError(error, path);
+  }
+  return fd;
+}
+
+FileStatus Status(Handle handle, const std::string& path) {
+  struct stat info;
+  if (ActiveSystemCalls().Status(Descriptor(handle), &info) != 0) ThrowSystemError(errno, path);
+  if (S_ISDIR(info.st_mode)) ThrowSystemError(EISDIR, path);
+  FileStatus status;
+  FileIdentity& identity = status.identity;
+  identity.volume = info.st_dev;
+  identity.index = info.st_ino;
+  identity.known = true;
+  if (S_ISREG(info.st_mode)) {
+    identity.kind = FileIdentity::Kind::kRegular;
+    status.size = static_cast<std::uint64_t>(info.st_size);
+  } else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
+    identity.kind = FileIdentity::Kind::kPipe;
+  } else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+    // Every node of one device is that device: compare the device itself.
+    identity.volume = ~std::uint64_t{0};
+    identity.index = info.st_rdev;
+    if (S_ISCHR(info.st_mode)) identity.kind = FileIdentity::Kind::kCharacterDevice;
+  }
+  return status;
+}
+
+std::uint64_t ReadPosition(Handle handle, const std::string& path) {
+  const off_t at = ::lseek(Descriptor(handle), 0, SEEK_CUR);
+  if (at < 0) ThrowSystemError(errno, path);
+  return static_cast<std::uint64_t>(at);
+}
+
+bool IsTerminal(Handle handle) {
+  return ::isatty(Descriptor(handle)) == 1;
+}
+
+void ShareForReading(Handle handle, const FileStatus& status, const std::string& path) {
+  if (status.identity.kind != FileIdentity::Kind::kRegular) return;
+  LockWholeFile(Descriptor(handle), F_RDLCK, path);
+  ::posix_fadvise(Descriptor(handle), 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void ShareForWriting(Handle handle, const FileStatus& status, const std::string& path) {
+  if (status.identity.kind == FileIdentity::Kind::kRegular) {
+    LockWholeFile(Descriptor(handle), F_WRLCK, path);
+  }
+}
+
+void Empty(Handle handle, const std::string& path) {
+  if (ResumingOnInterrupt([&] { return ActiveSystemCalls().Truncate(Descriptor(handle), 0); }) !=
+      0) {
+    ThrowSystemError(errno, path);
+  }
+}
+
+std::size_t ReadSome(Handle handle, FileIdentity::Kind kind, char* buffer, std::size_t size,
+                     const std::string& path) {
+  const ssize_t got = ResumingOnInterrupt(
+      [&] { return ActiveSystemCalls().Read(Descriptor(handle), buffer, size); });
+  if (got >= 0) return static_cast<std::size_t>(got);
+  // The writing end of a pipe has closed; from any other file it is a failure.
+  if (errno == EPIPE && kind == FileIdentity::Kind::kPipe) return 0;
+  ThrowSystemError(errno, path);
+}
+
+std::size_t WriteSome(Handle handle, const char* data, std::size_t size, const std::string& path) {
+  const ssize_t put = ResumingOnInterrupt(
+      [&] { return ActiveSystemCalls().Write(Descriptor(handle), data, size); });
+  if (put < 0) ThrowSystemError(errno, path);
+  return static_cast<std::size_t>(put);
+}
+
+void Close(Handle handle, const std::string& path) {
+  // After EINTR the descriptor is released all the same; closing it again could
+  // close one that another part of the program has opened meanwhile.
+  if (ActiveSystemCalls().Close(Descriptor(handle)) != 0 && errno != EINTR) {
+    ThrowSystemError(errno, path);
+  }
+}
+
+void CloseQuietly(Handle handle) noexcept {
+  ActiveSystemCalls().Close(Descriptor(handle));
+}
+
+}  // namespace platform
+
+void ReportWriteFailuresAsErrors() {
+  ::signal(SIGPIPE, SIG_IGN);  // the write fails with EPIPE
+  ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG
+}
+
+}  // namespace linesieve

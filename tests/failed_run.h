@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+#include "filter/file/in_out_error.h"
+
+namespace linesieve::testing {
+
+// The failure of `run`, which must fail, after checking that it left no file
+// open; a run that does not fail is a test failure.
+EInOutError FailureOf(const std::function<void()>& run);
+
+}  // namespace linesieve::testing
