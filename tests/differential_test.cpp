@@ -161,13 +161,19 @@ TEST_P(DifferentialTest, AgreeWithNarrowScans) {
 
 // Sets of fragments: pieces of the input, many of which overlap or hold one
 // another, pieces that run across a line end or the end of a block (which
-// can occur nowhere, or only in part), bytes that occur nowhere, and empty
-// ones.
+// can occur nowhere, or only in part), families that share a long first
+// part and differ after it, single bytes (NUL and 0xFF among them), pieces
+// longer than any filter looks at, bytes that occur nowhere, and empty ones.
 std::vector<std::string> FragmentsFrom(const std::string& input, std::size_t count,
                                        std::mt19937& random) {
+  const auto piece = [&](std::size_t longest) {
+    if (input.empty()) return std::string("a");
+    const std::size_t at = random() % input.size();
+    return input.substr(at, 1 + random() % longest);
+  };
   std::vector<std::string> fragments;
   while (fragments.size() < count) {
-    switch (random() % 8) {
+    switch (random() % 12) {
       case 0:
         fragments.push_back(random() % 4 == 0 ? "" : "\x01\x02nowhere" + std::to_string(random()));
         break;
@@ -180,52 +186,138 @@ std::vector<std::string> FragmentsFrom(const std::string& input, std::size_t cou
           }
         }
         break;
-      default:
-        if (input.empty()) {
-          fragments.push_back("a");
-        } else {
-          const std::size_t at = random() % input.size();
-          fragments.push_back(input.substr(at, 1 + random() % 12));
+      case 2: {  // a family: one first part, then a byte or two that differ
+        const std::string first = piece(8);
+        for (int i = 0; i < 6 && fragments.size() < count; ++i) {
+          std::string member = first + static_cast<char>(random() % 4 ? 'a' + random() % 3 : 0xFF);
+          if (random() % 2) member += static_cast<char>('a' + random() % 3);
+          fragments.push_back(member);
         }
+        break;
+      }
+      case 3: {
+        const char bytes[] = {'a', 'L', ' ', '\0', '\xFF', '\xD0'};
+        fragments.push_back(std::string(1, bytes[random() % std::size(bytes)]));
+        break;
+      }
+      case 4:
+        fragments.push_back(piece(40));
+        break;
+      default:
+        fragments.push_back(piece(12));
     }
   }
   return fragments;
 }
 
-enum class SetMatcher { kChosen, kPortable, kHyperscan };
+// The set matchers: the one chosen for the set, the portable one with each
+// of its filters whatever the set's size, and Hyperscan where it is built in.
+enum class SetMatcher { kChosen, kVectorFilter, kHashFilter, kHyperscan };
 
 std::unique_ptr<LineMatcher> MakeSetMatcher(SetMatcher kind, const std::vector<std::string>& all) {
   if (kind == SetMatcher::kChosen) return MakeLineMatcher(all);
   const std::vector<std::string> usable = UsableFragments(all);
   if (usable.empty()) return MakeLineMatcher({});
-  if (kind == SetMatcher::kPortable) return std::make_unique<FragmentSetMatcher>(usable);
+  switch (kind) {
+    case SetMatcher::kVectorFilter:
+      return std::make_unique<FragmentSetMatcher>(usable, FragmentSetMatcher::Filter::kVector);
+    case SetMatcher::kHashFilter:
+      return std::make_unique<FragmentSetMatcher>(usable, FragmentSetMatcher::Filter::kHash);
+    default:
 #if defined(LINESIEVE_HYPERSCAN)
-  return HyperscanMatcher::Make(usable);
+      return HyperscanMatcher::Make(usable);
 #else
-  return nullptr;
+      return nullptr;
 #endif
+  }
 }
 
 std::string MatcherName(SetMatcher kind) {
   switch (kind) {
     case SetMatcher::kChosen:
       return "chosen";
-    case SetMatcher::kPortable:
-      return "portable";
+    case SetMatcher::kVectorFilter:
+      return "vector_filter";
+    case SetMatcher::kHashFilter:
+      return "hash_filter";
     case SetMatcher::kHyperscan:
       return "hyperscan";
   }
   return "";
 }
 
+// Whether `found` is what NextOccurrence() may answer for [from, end): end
+// where no fragment lies whole in it, else the start of the occurrence that
+// begins first or of one that ends first. Byte by byte, with nothing shared
+// with the matchers.
+bool IsFirstOccurrence(const char* found, const char* from, const char* end,
+                       const std::vector<std::string>& fragments) {
+  const char* first_start = end;
+  const char* first_end = nullptr;
+  for (const char* at = from; at < end; ++at) {
+    for (const std::string& fragment : fragments) {
+      if (fragment.empty() || fragment.size() > static_cast<std::size_t>(end - at) ||
+          fragment.compare(0, fragment.size(), at, fragment.size()) != 0) {
+        continue;
+      }
+      first_start = std::min(first_start, at);
+      if (first_end == nullptr || at + fragment.size() < first_end)
+        first_end = at + fragment.size();
+    }
+  }
+  if (found == first_start) return true;
+  for (const std::string& fragment : fragments) {
+    if (found + fragment.size() == first_end &&
+        fragment.compare(0, fragment.size(), found, fragment.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 class ManyFragmentsTest : public ::testing::TestWithParam<SetMatcher> {};
+
+// The search itself, over any part of a text: from and to every offset, so
+// that the vector kernels meet every alignment and every length of tail,
+// with wide and narrow scans.
+TEST_P(ManyFragmentsTest, SearchFindsTheFirstOccurrenceInAnyPart) {
+  std::mt19937 random(20261220);
+  for (const bool wide : {true, false}) {
+    SetWideScanEnabled(wide);
+    for (int round = 0; round < 300 / kRoundsDivisor; ++round) {
+      // Line ends and end marks are no part of a searched text.
+      std::string text = round % 2 ? RandomInput(random) : TextLikeInput(random);
+      text.resize(std::min<std::size_t>(text.size(), 300));
+      for (char& byte : text) {
+        if (byte == '\r' || byte == '\n' || byte == '\x1A') byte = ' ';
+      }
+      const std::size_t counts[] = {2, 5, 16, 17, 60, 400};
+      const std::vector<std::string> fragments =
+          UsableFragments(FragmentsFrom(text, counts[round % std::size(counts)], random));
+      if (fragments.size() < 2) continue;
+      const std::unique_ptr<LineMatcher> matcher = MakeSetMatcher(GetParam(), fragments);
+      if (matcher == nullptr) GTEST_SKIP() << "built without Hyperscan";
+      for (int part = 0; part < 40; ++part) {
+        const std::size_t from = random() % (text.size() + 1);
+        const std::size_t to = from + random() % (text.size() - from + 1);
+        const char* const found = matcher->NextOccurrence(text.data() + from, text.data() + to);
+        ASSERT_TRUE(IsFirstOccurrence(found, text.data() + from, text.data() + to, fragments))
+            << "text: " << Escaped(text) << "\nfrom " << from << " to " << to << ", found at "
+            << found - text.data() << ", " << fragments.size()
+            << " fragments, the first: " << Escaped(fragments.front());
+      }
+    }
+  }
+  SetWideScanEnabled(true);
+}
 
 TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
   std::mt19937 random(20261219);
   TempDir dir;
   const std::string path = dir / "in";
   // A plain pair, not a structured binding: clang 14 cannot capture those.
-  for (const std::pair<int, int>& set : {std::pair{1, 150}, {2, 150}, {50, 100}, {5000, 6}}) {
+  for (const std::pair<int, int>& set :
+       {std::pair{1, 150}, {2, 150}, {16, 100}, {17, 100}, {50, 100}, {5000, 6}}) {
     const int count = set.first;
     const int rounds = set.second;
     for (int round = 0; round < std::max(rounds / kRoundsDivisor, 2); ++round) {
@@ -233,7 +325,7 @@ TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
       const std::vector<std::string> fragments = FragmentsFrom(input, count, random);
       const std::unique_ptr<LineMatcher> matcher = MakeSetMatcher(GetParam(), fragments);
       if (matcher == nullptr) GTEST_SKIP() << "built without Hyperscan";
-      const std::size_t block_sizes[] = {1, 3, 128, 4096, kDefaultBlockSize};
+      const std::size_t block_sizes[] = {1, 2, 3, 5, 127, 4096, kDefaultBlockSize};
       const std::size_t block_size = block_sizes[round % std::size(block_sizes)];
       const auto context = [&] {
         std::string text = std::to_string(count) + " fragments, round " + std::to_string(round) +
@@ -260,8 +352,8 @@ TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Matchers, ManyFragmentsTest,
-                         ::testing::Values(SetMatcher::kChosen, SetMatcher::kPortable,
-                                           SetMatcher::kHyperscan),
+                         ::testing::Values(SetMatcher::kChosen, SetMatcher::kVectorFilter,
+                                           SetMatcher::kHashFilter, SetMatcher::kHyperscan),
                          [](const auto& info) { return MatcherName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, DifferentialTest,

@@ -1,47 +1,48 @@
 #include "filter/match/fragment_set_matcher.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace linesieve {
 
-FragmentSetMatcher::FragmentSetMatcher(std::vector<std::string> fragments) {
-  for (std::string& fragment : fragments) {
-    longest_ = std::max(longest_, fragment.size());
-    if (fragment.size() == 1) {
-      single_bytes_[static_cast<unsigned char>(fragment[0])] = true;
-    } else {
-      fragments_.push_back(std::move(fragment));
-    }
+bool FragmentSetMatcher::VectorFilterSuits(const std::vector<std::string>& fragments) {
+  return fragments.size() <= kMostForVectorFilter &&
+         std::none_of(fragments.begin(), fragments.end(),
+                      [](const std::string& fragment) { return fragment.size() < 2; });
+}
+
+FragmentSetMatcher::FragmentSetMatcher(const std::vector<std::string>& fragments, Filter filter)
+    : automaton_(fragments) {
+  for (const std::string& fragment : fragments) longest_ = std::max(longest_, fragment.size());
+  if (filter == Filter::kChosen) {
+    filter = VectorFilterSuits(fragments) ? Filter::kVector : Filter::kHash;
   }
-  std::sort(fragments_.begin(), fragments_.end(), [](const std::string& a, const std::string& b) {
-    return PairAt(a.data()) < PairAt(b.data());
-  });
-  pair_begin_.assign(65537, 0);
-  for (const std::string& fragment : fragments_) {
-    pairs_.set(PairAt(fragment.data()));
-    ++pair_begin_[PairAt(fragment.data()) + 1];
-  }
-  for (std::size_t pair = 1; pair < pair_begin_.size(); ++pair) {
-    pair_begin_[pair] += pair_begin_[pair - 1];
+  if (filter == Filter::kVector) {
+    vector_filter_.emplace(fragments);
+  } else {
+    hash_filter_.emplace(fragments);
   }
 }
 
 const char* FragmentSetMatcher::NextOccurrence(const char* from, const char* end) const {
-  for (const char* at = from; at < end; ++at) {
-    if (single_bytes_[static_cast<unsigned char>(*at)]) return at;
-    if (end - at < 2) break;
-    const std::uint16_t pair = PairAt(at);
-    if (!pairs_.test(pair)) continue;
-    const std::size_t room = end - at;
-    for (std::uint32_t i = pair_begin_[pair]; i < pair_begin_[pair + 1]; ++i) {
-      const std::string& fragment = fragments_[i];
-      if (fragment.size() <= room && std::memcmp(at, fragment.data(), fragment.size()) == 0) {
-        return at;
+  for (const char* place = from;;) {
+    place = NextPlace(place, end);
+    if (place == end) return end;
+    // The automaton reads from the place on. Where at most one byte of a
+    // fragment is under way, the filter takes over again from that byte: it
+    // has then read two or more, so no byte is read more than twice.
+    FragmentAutomaton::State state = FragmentAutomaton::kRoot;
+    const char* at = place;
+    for (;;) {
+      state = automaton_.Next(state, static_cast<unsigned char>(*at++));
+      if (const std::uint32_t length = automaton_.MatchLength(state)) return at - length;
+      if (at == end) return end;
+      if (automaton_.AtMostOneBytePending(state) &&
+          (state == FragmentAutomaton::kRoot || at - place >= 2)) {
+        break;
       }
     }
+    place = state == FragmentAutomaton::kRoot ? at : at - 1;
   }
-  return end;
 }
 
 }  // namespace linesieve

@@ -1,25 +1,41 @@
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstddef>
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "filter/match/fragment_automaton.h"
 #include "filter/match/line_matcher.h"
+#include "filter/match/prefix_hash_filter.h"
+#include "filter/match/teddy_filter.h"
 
 namespace linesieve {
 
-// Finds any of a set of fragments, on every platform. Each place is first
-// told by its first two bytes, looked up in a table of bits that fits in the
-// cache; only where a fragment begins with them are the fragments of that
-// pair compared whole. Fragments of one byte have a table of their own.
+// Finds any of a set of fragments, on every platform. A filter skips the
+// places where no fragment can begin, by vectors (Teddy) for a small set and
+// by a hash of the first four bytes for a large one; from a place it lets
+// through, an Aho-Corasick automaton reads on until it finds an occurrence or
+// no fragment is under way any more. The automaton reads each byte of the
+// text at most twice, so the time is bounded by the text whatever the set.
 class FragmentSetMatcher final : public LineMatcher {
  public:
-  // The fragments must all be able to occur (CanOccur), and be different.
-  explicit FragmentSetMatcher(std::vector<std::string> fragments);
+  // The most fragments the vector filter takes; more go to the hash.
+  static constexpr std::size_t kMostForVectorFilter = 16;
+
+  // Which filter: the one that suits the set, or one named (for tests).
+  enum class Filter { kChosen, kVector, kHash };
+
+  // The fragments must all be able to occur (CanOccur), be different, and be
+  // sorted.
+  explicit FragmentSetMatcher(const std::vector<std::string>& fragments,
+                              Filter filter = Filter::kChosen);
+
+  // Whether the vector filter suits `fragments`: few, none of one byte (it
+  // would pass every place with that byte's nibbles; the hash filter knows
+  // such bytes exactly).
+  static bool VectorFilterSuits(const std::vector<std::string>& fragments);
 
   bool OccursIn(std::string_view text) const override {
     return NextOccurrence(text.data(), text.data() + text.size()) != text.data() + text.size();
@@ -28,15 +44,13 @@ class FragmentSetMatcher final : public LineMatcher {
   std::size_t LongestLength() const override { return longest_; }
 
  private:
-  static std::uint16_t PairAt(const char* p) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
-                                      static_cast<unsigned char>(p[1]) << 8);
+  const char* NextPlace(const char* from, const char* end) const {
+    return vector_filter_ ? vector_filter_->Find(from, end) : hash_filter_->Find(from, end);
   }
 
-  std::vector<std::string> fragments_;     // of two bytes or more, sorted by their first pair
-  std::vector<std::uint32_t> pair_begin_;  // where the fragments of each pair begin: 65537 entries
-  std::bitset<65536> pairs_;               // the pairs that begin a fragment
-  std::array<bool, 256> single_bytes_{};   // the fragments of one byte
+  FragmentAutomaton automaton_;
+  std::optional<TeddyFilter> vector_filter_;
+  std::optional<PrefixHashFilter> hash_filter_;
   std::size_t longest_ = 0;
 };
 

@@ -41,6 +41,10 @@ bool SetWideScanEnabled(bool enabled) {
   return wide_scans;
 }
 
+bool WideScansEnabled() {
+  return wide_scans;
+}
+
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                            const FragmentEnds* ends, std::uint32_t* events, std::size_t* scanned,
                            bool* bare_lf_seen) {

@@ -102,6 +102,8 @@ char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out);
 // processor has them (the default); answers whether they now do. For tests,
 // so that the 16-byte kernels are checked on such processors too.
 bool SetWideScanEnabled(bool enabled);
+// Whether they use them now.
+bool WideScansEnabled();
 
 // Where `needle`, of two bytes or more, first begins in [text, text + size),
 // or std::string_view::npos.

@@ -1,0 +1,72 @@
+#include "filter/match/fragment_automaton.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace linesieve {
+
+FragmentAutomaton::FragmentAutomaton(const std::vector<std::string>& fragments) {
+  // The trie, a level at a time: the fragments that pass through a node are
+  // a run of the sorted list, and its children split that run by the byte
+  // at the node's depth. Ids are given in the order the nodes are made.
+  std::vector<std::pair<std::size_t, std::size_t>> runs{{0, fragments.size()}};
+  byte_.push_back(0);
+  match_length_.push_back(0);
+  std::size_t depth = 0;
+  for (State level_begin = 0, level_end = 1; level_begin < level_end; ++depth) {
+    for (State node = level_begin; node < level_end; ++node) {
+      first_child_.push_back(static_cast<State>(byte_.size()));
+      auto [i, run_end] = runs[node];
+      // A fragment that ends here sorts first in its run.
+      if (i < run_end && fragments[i].size() == depth) {
+        match_length_[node] = static_cast<std::uint32_t>(depth);
+        ++i;
+      }
+      while (i < run_end) {
+        const char byte = fragments[i][depth];
+        std::size_t j = i + 1;
+        while (j < run_end && fragments[j][depth] == byte) ++j;
+        byte_.push_back(static_cast<unsigned char>(byte));
+        match_length_.push_back(0);
+        runs.emplace_back(i, j);
+        i = j;
+      }
+    }
+    level_begin = level_end;
+    level_end = static_cast<State>(byte_.size());
+  }
+  first_child_.push_back(static_cast<State>(byte_.size()));
+  runs.clear();
+  runs.shrink_to_fit();
+
+  const State states = static_cast<State>(byte_.size());
+  root_children_ = first_child_[1] - first_child_[0];
+  for (State child = first_child_[kRoot]; child < first_child_[kRoot + 1]; ++child) {
+    root_next_[byte_[child]] = child;
+  }
+  // The failure links in id order, so each parent's is known before its
+  // children's; a state that is no fragment's end still ends the fragment of
+  // its failure state, if any.
+  fail_.assign(states, kRoot);
+  for (State parent = kRoot; parent < states; ++parent) {
+    for (State child = first_child_[parent]; child < first_child_[parent + 1]; ++child) {
+      if (parent != kRoot) fail_[child] = Next(fail_[parent], byte_[child]);
+      if (match_length_[child] == 0) match_length_[child] = match_length_[fail_[child]];
+    }
+  }
+}
+
+FragmentAutomaton::State FragmentAutomaton::Child(State state, unsigned char byte) const {
+  const unsigned char* const begin = byte_.data() + first_child_[state];
+  const unsigned char* const end = byte_.data() + first_child_[state + 1];
+  const unsigned char* found;
+  if (end - begin <= 8) {
+    found = std::find(begin, end, byte);
+  } else {
+    found = std::lower_bound(begin, end, byte);
+    if (found != end && *found != byte) found = end;
+  }
+  return found == end ? kRoot : static_cast<State>(found - byte_.data());
+}
+
+}  // namespace linesieve

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "filter/match/prefix_hash_tables.h"
+
+namespace linesieve {
+
+// Finds the places where one of a large set of fragments may begin: four
+// bytes of the text are hashed into a table of bits that holds the hashes
+// of the fragments' first four bytes. Where every fragment has stride + 3
+// bytes or more, only every stride-th place of the text is hashed, and the
+// table holds the four bytes at each of the fragment's first `stride`
+// places: one of them lies on the places looked at. Fragments of two or
+// three bytes have hashes of their own in the same table; one of one byte
+// stands for every pair that it begins, and at the very end of the text is
+// known by its byte alone.
+class PrefixHashFilter {
+ public:
+  // The fragments: different and at least one byte each.
+  explicit PrefixHashFilter(const std::vector<std::string>& fragments);
+
+  // The first place in [from, end) that may begin a fragment, or end.
+  const char* Find(const char* from, const char* end) const;
+
+ private:
+  // From p on, where [from, p) holds no place that passes.
+  template <bool kShort, unsigned kStride>
+  const char* FindWith(const char* from, const char* p, const char* end) const;
+
+  std::vector<std::uint32_t> bits_;
+  std::vector<std::uint32_t> singles_;  // 256 bits: the fragments of one byte
+  PrefixHashTables tables_{};
+};
+
+}  // namespace linesieve

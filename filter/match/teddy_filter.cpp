@@ -1,0 +1,73 @@
+#include "filter/match/teddy_filter.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "filter/scan/byte_scan.h"
+
+namespace linesieve {
+
+#if defined(LINESIEVE_SET_KERNELS)
+// Built for their instruction sets in teddy_filter_avx2.cpp and
+// teddy_filter_ssse3.cpp.
+const unsigned char* TeddyFindAvx2(const TeddyMasks& masks, const unsigned char* p,
+                                   const unsigned char* end);
+const unsigned char* TeddyFindSsse3(const TeddyMasks& masks, const unsigned char* p,
+                                    const unsigned char* end);
+#endif
+
+namespace {
+
+constexpr std::size_t kBuckets = 8;
+
+#if defined(LINESIEVE_SET_KERNELS)
+const bool processor_has_ssse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+}  // namespace
+
+TeddyFilter::TeddyFilter(const std::vector<std::string>& fragments) {
+  std::size_t shortest = TeddyMasks::kMostWidth;
+  for (const std::string& fragment : fragments) shortest = std::min(shortest, fragment.size());
+  masks_.width = shortest;
+  // Neighbours in sorted order share their first bytes most: a run of them
+  // per bucket lets the fewest places through.
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    const auto bucket = static_cast<unsigned char>(1u << (i * kBuckets / fragments.size()));
+    for (std::size_t k = 0; k < masks_.width; ++k) {
+      const auto byte = static_cast<unsigned char>(fragments[i][k]);
+      masks_.low[k][byte & 0x0F] |= bucket;
+      masks_.low[k][16 + (byte & 0x0F)] |= bucket;
+      masks_.high[k][byte >> 4] |= bucket;
+      masks_.high[k][16 + (byte >> 4)] |= bucket;
+    }
+  }
+  for (std::size_t k = 0; k < masks_.width; ++k) {
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      masks_.buckets[k][byte] = masks_.low[k][byte & 0x0F] & masks_.high[k][byte >> 4];
+    }
+  }
+}
+
+const char* TeddyFilter::Find(const char* from, const char* end) const {
+  const auto* p = reinterpret_cast<const unsigned char*>(from);
+  const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+  // The widest kernel the processor has takes what it can, the narrower
+  // ones what is left; the last few places are looked up byte by byte.
+#if defined(LINESIEVE_SET_KERNELS)
+  if (WideScansEnabled()) p = TeddyFindAvx2(masks_, p, stop);
+  if (processor_has_ssse3) p = TeddyFindSsse3(masks_, p, stop);
+  if (end - reinterpret_cast<const char*>(p) >= 16 + static_cast<std::ptrdiff_t>(masks_.width)) {
+    return reinterpret_cast<const char*>(p);  // a kernel found a place
+  }
+#endif
+  const std::size_t width = masks_.width;
+  for (; stop - p >= static_cast<std::ptrdiff_t>(width); ++p) {
+    unsigned buckets = masks_.buckets[0][p[0]];
+    for (std::size_t k = 1; k < width; ++k) buckets &= masks_.buckets[k][p[k]];
+    if (buckets != 0) return reinterpret_cast<const char*>(p);
+  }
+  return end;
+}
+
+}  // namespace linesieve

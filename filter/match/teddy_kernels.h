@@ -1,0 +1,106 @@
+#pragma once
+
+// The Teddy kernel, written once over a vector width and built in a file of
+// its own for each instruction set it needs (SSSE3's byte shuffle, AVX2), so
+// that code for one processor cannot stand in for the other. Internal
+// linkage only.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filter/match/teddy_masks.h"
+
+namespace linesieve {
+namespace {
+
+#if defined(__SSSE3__)
+struct Ssse3 {
+  using Vector = __m128i;
+  static constexpr std::size_t kWidth = 16;
+  static Vector Load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static Vector LoadTable(const unsigned char* p) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static Vector Splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+  static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+  static Vector HighNibbles(Vector v, Vector nibble) {
+    return _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
+  }
+  static Vector Shuffle(Vector table, Vector index) { return _mm_shuffle_epi8(table, index); }
+  static std::uint32_t NonZero(Vector v) {
+    return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) &
+           0xFFFF;
+  }
+};
+#endif
+
+#if defined(__AVX2__)
+struct Avx2 {
+  using Vector = __m256i;
+  static constexpr std::size_t kWidth = 32;
+  static Vector Load(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  static Vector LoadTable(const unsigned char* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+  }
+  static Vector Splat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+  static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+  static Vector HighNibbles(Vector v, Vector nibble) {
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+  }
+  static Vector Shuffle(Vector table, Vector index) { return _mm256_shuffle_epi8(table, index); }
+  static std::uint32_t NonZero(Vector v) {
+    return ~static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+  }
+};
+#endif
+
+// The buckets that may begin at each of the kWidth places from p, for the
+// first kBytes bytes of the fragments: reads p[0] to p[kWidth + kBytes - 2].
+template <class V, std::size_t kBytes>
+std::uint32_t TeddyCandidates(const TeddyMasks& masks, const unsigned char* p,
+                              typename V::Vector nibble) {
+  typename V::Vector buckets = V::Splat(0xFF);
+  for (std::size_t k = 0; k < kBytes; ++k) {
+    const auto bytes = V::Load(p + k);
+    buckets = V::And(
+        buckets, V::And(V::Shuffle(V::LoadTable(masks.low[k]), V::And(bytes, nibble)),
+                        V::Shuffle(V::LoadTable(masks.high[k]), V::HighNibbles(bytes, nibble))));
+  }
+  return V::NonZero(buckets);
+}
+
+// The first place in [p, end) where the filter passes with a whole vector of
+// places ahead, or the first place without: where a narrower kernel goes on.
+template <class V, std::size_t kBytes>
+const unsigned char* TeddyFindWith(const TeddyMasks& masks, const unsigned char* p,
+                                   const unsigned char* end) {
+  const auto nibble = V::Splat(0x0F);
+  for (; end - p >= static_cast<std::ptrdiff_t>(V::kWidth + kBytes - 1); p += V::kWidth) {
+    if (const std::uint32_t found = TeddyCandidates<V, kBytes>(masks, p, nibble)) {
+      return p + __builtin_ctz(found);
+    }
+  }
+  return p;
+}
+
+template <class V>
+const unsigned char* TeddyFindIn(const TeddyMasks& masks, const unsigned char* p,
+                                 const unsigned char* end) {
+  switch (masks.width) {
+    case 1:
+      return TeddyFindWith<V, 1>(masks, p, end);
+    case 2:
+      return TeddyFindWith<V, 2>(masks, p, end);
+    default:
+      return TeddyFindWith<V, 3>(masks, p, end);
+  }
+}
+
+}  // namespace
+}  // namespace linesieve
