@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,25 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
     EXPECT_EQ(outcome.err, "linesieve-cli: " + c.file + ": " + c.message + ".\n");
     EXPECT_EQ(ReadFile(in), input);
   }
+}
+
+// An input beside which no file can be created: a process substitution's
+// pipe, a file of /proc. The system answers the create with ENOENT, yet no
+// file is missing: the message names the output and what the system said.
+TEST(CliTest, InputWhereNoOutputCanBeCreatedIsAnInvalidFilename) {
+  const Outcome substituted =
+      testing::RunProgram("/bin/bash", {"-c", "exec \"$0\" x <(printf 'x\\n')", LINESIEVE_CLI});
+  EXPECT_EQ(substituted.status, 1);
+  EXPECT_TRUE(std::regex_match(substituted.err,
+                               std::regex("linesieve-cli: /dev/fd/[0-9]+edit\\.txt: "
+                                          "Invalid filename \\(No such file or directory\\)\\.\n")))
+      << substituted.err;
+
+  const Outcome procfs = RunCli({"x", "/proc/self/maps"});
+  EXPECT_EQ(procfs.status, 1);
+  EXPECT_EQ(
+      procfs.err,
+      "linesieve-cli: /proc/self/mapsedit.txt: Invalid filename (No such file or directory).\n");
 }
 
 // A FIFO as input whose keep file is the same FIFO would hold its own

@@ -98,16 +98,17 @@ TEST(FileErrorsTest, MissingFolderFailsWithInvalidFilename) {
   }
 }
 
+// A create that cannot be made there fails with Invalid filename, never with
+// File not found, whatever the system answers (wine: "not found").
 TEST(FileErrorsTest, OutputNameTooLongFailsAtItsCreate) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "wine answers this create with 2, File not found";
-#endif
   TempDir dir;
   const std::string input = dir / std::string(250, 'n');  // the keep file's name is 258 bytes
   WriteFile(input, kInput);
   const EInOutError error = FailedRun(input);
   EXPECT_EQ(error.ErrorCode(), 3);
+  EXPECT_STREQ(error.what(), "Invalid filename");
   EXPECT_EQ(error.Path(), input + "edit.txt");
+  EXPECT_FALSE(error.Detail().empty()) << "the system's words";
   EXPECT_EQ(ReadFile(input), kInput);
 }
 

@@ -111,6 +111,16 @@ TEST(PosixFileErrorsTest, OutputThatIsTheInputIsRefusedBeforeAnythingIsEmptied) 
   EXPECT_EQ(ReadFile(dir / "in"), kInput);
 }
 
+// An input in a folder where no file can be created: the system answers the
+// create with ENOENT, which names no missing file.
+TEST(PosixFileErrorsTest, OutputWhereNoFileCanBeCreatedIsAnInvalidFilename) {
+  const EInOutError error = FailedRun("/proc/self/maps");
+  EXPECT_EQ(error.ErrorCode(), 3);
+  EXPECT_STREQ(error.what(), "Invalid filename");
+  EXPECT_EQ(error.Path(), "/proc/self/mapsedit.txt");
+  EXPECT_EQ(error.Detail(), "No such file or directory");
+}
+
 TEST(PosixFileErrorsTest, PipeAsInputIsReadToTheWritersEnd) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);

@@ -55,11 +55,10 @@ int Descriptor(platform::Handle handle) {
   return static_cast<int>(handle);
 }
 
+// A descriptor, or -1 with errno set.
 int OpenFile(const std::string& path, int flags) {
-  const int fd = ResumingOnInterrupt(
+  return ResumingOnInterrupt(
       [&] { return ActiveSystemCalls().Open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666); });
-  if (fd < 0) ThrowSystemError(errno, path);
-  return fd;
 }
 
 void LockWholeFile(int fd, short type, const std::string& path) {
@@ -93,7 +92,9 @@ Handle DuplicateStandardStream(StandardStream stream) {
 }
 
 Handle OpenExisting(const std::string& path) {
-  return OpenFile(path, O_RDONLY);
+  const int fd = OpenFile(path, O_RDONLY);
+  if (fd < 0) ThrowSystemError(errno, path);
+  return fd;
 }
 
 Handle OpenOutput(const std::string& path) {
@@ -101,6 +102,14 @@ Handle OpenOutput(const std::string& path) {
   // without blocking, so that a FIFO without a reader fails (ENXIO) instead of
   // waiting for ever; writes block again afterwards.
   const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_NONBLOCK);
+  if (fd < 0) {
+    // A create finds no file to miss: where it answers ENOENT, the path
+    // cannot hold a new file (a missing folder, or /proc, or /dev/fd).
+    if (errno == ENOENT) {
+      throw EInOutError(InOutErrorRow::kInvalidFilename, path, std::strerror(ENOENT));
+    }
+    ThrowSystemError(errno, path);
+  }
   SystemCalls& calls = ActiveSystemCalls();
   const int flags = calls.GetStatusFlags(fd);
   if (flags == -1 || calls.SetStatusFlags(fd, flags & ~O_NONBLOCK) == -1) {

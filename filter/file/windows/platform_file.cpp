@@ -97,9 +97,14 @@ Handle OpenExisting(const std::string& path) {
 
 Handle OpenOutput(const std::string& path) {
   // Opened without emptying: the share check comes with the open.
-  return Opened(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
-                path);
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A create finds no file to miss: where it answers "not found" (wine does
+  // for a name too long), the path cannot hold a new file.
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    throw EInOutError(InOutErrorRow::kInvalidFilename, path, SystemErrorText(ERROR_FILE_NOT_FOUND));
+  }
+  return Opened(handle, path);
 }
 
 FileStatus Status(Handle handle, const std::string& path) {
