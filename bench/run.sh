@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Times linesieve-cli against the two-pass split with grep and against cp of
-# the same input, interleaved round by round, on inputs of every kind it
-# makes itself: CR LF and LF lines, 1% and 50% of them holding the fragment,
+# Times linesieve-cli against its floors, cp and the two-pass split with
+# grep, all interleaved round by round, on inputs of every kind it makes
+# itself: CR LF and LF lines, 1% and 50% of them holding the fragment,
 # indented lines, the CR LF lines with a lone CR, CR CR LF or an end mark in
-# each (to be set beside crlf-1%), very long lines, on tmpfs and on a disk folder (with `sync`
-# before each timed command there). Prints, per input, the medians over the
-# rounds of each time and of each ratio, and the peak memory.
+# each (to be set beside crlf-1%), very long lines, many fragments, on tmpfs
+# and on a disk folder (with `sync` before each timed command there).
+#
+# The floor is what one thread spends at least to read the file in blocks,
+# look at every byte once with AVX2 and write it out (bench/floor.cpp); for
+# very long lines, to hold each whole line before writing it. Prints, per
+# input, the medians over the rounds of each time and of each ratio
+# (x cp, x the floor, x the grep pair), and the peak memory.
 # Usage: bench/run.sh [ROUNDS] [CASE...]
 #   BENCH_TMPFS: a folder on tmpfs (default /dev/shm/linesieve-bench)
 #   BENCH_DISK: a folder on a disk (default bench/data)
 #   BENCH_CLI: the program to time (default: a Release build in build-bench)
 set -euo pipefail
+export LC_ALL=C  # decimal points in the times, whatever the locale
 cd "$(dirname "$0")/.."
 bash tools/install-packages.sh time libbenchmark-dev libhyperscan-dev
-rounds=${1:-5}
+rounds=${1:-7}
 shift || true
 tmpfs=${BENCH_TMPFS:-/dev/shm/linesieve-bench}
 disk=${BENCH_DISK:-bench/data}
@@ -22,41 +28,56 @@ fragment='иголка-7'
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLINESIEVE_WINDOW=OFF -DLINESIEVE_TESTS=OFF \
   -DLINESIEVE_BENCH=ON >/dev/null
 cmake --build build-bench -j >/dev/null
-cli=${BENCH_CLI:-build-bench/linesieve-cli}
 make_data=build-bench/bench/make_data
+floor=build-bench/bench/floor
 mkdir -p "$tmpfs" "$disk"
 
-# name, folder, how make_data makes it, fragment
+# The programs a case may time, by name.
+declare -A programs=([cli]="${BENCH_CLI:-build-bench/linesieve-cli}")
+# Builds of other configurations add their programs here (for example one
+# without Hyperscan, for the portable set matcher).
+
+# name, program, folder, how make_data makes it (its arguments)
 cases=(
-  "crlf-1%       $tmpfs short 256 $fragment crlf 1 0"
-  "lf-1%         $tmpfs short 256 $fragment lf 1 0"
-  "crlf-50%      $tmpfs short 256 $fragment crlf 50 0"
-  "lf-indented   $tmpfs short 256 $fragment lf 1 30"
-  "lone-cr       $tmpfs short 256 $fragment crlf 1 0 lone-cr"
-  "cr-cr-lf      $tmpfs short 256 $fragment crlf 1 0 cr-cr-lf"
-  "mark-inside   $tmpfs short 256 $fragment crlf 1 0 mark"
-  "long-lines    $tmpfs long 4 64"
-  "disk-crlf-1%  $disk short 256 $fragment crlf 1 0"
-  "10-frags      $tmpfs many 256 10"
-  "100-frags     $tmpfs many 256 100"
-  "1000-frags    $tmpfs many 256 1000"
+  "crlf-1%       cli $tmpfs short 256 $fragment crlf 1 0"
+  "lf-1%         cli $tmpfs short 256 $fragment lf 1 0"
+  "crlf-50%      cli $tmpfs short 256 $fragment crlf 50 0"
+  "lf-indented   cli $tmpfs short 256 $fragment lf 1 30"
+  "lone-cr       cli $tmpfs short 256 $fragment crlf 1 0 lone-cr"
+  "cr-cr-lf      cli $tmpfs short 256 $fragment crlf 1 0 cr-cr-lf"
+  "mark-inside   cli $tmpfs short 256 $fragment crlf 1 0 mark"
+  "long-lines    cli $tmpfs long 4 64"
+  "disk-crlf-1%  cli $disk short 256 $fragment crlf 1 0"
+  # Many fragments: `many MIB COUNT` puts one of COUNT fragments into 1% of
+  # CR LF lines. Cases of other set sizes and programs go here.
+  "10-frags      cli $tmpfs many 256 10"
+  "100-frags     cli $tmpfs many 256 100"
+  "1000-frags    cli $tmpfs many 256 1000"
 )
 
-# Wall seconds and peak resident KiB of one command.
+# Wall seconds (from the shell's clock, finer than time's) and peak resident
+# KiB of one command.
 measure() {
   [ "$where" = "$disk" ] && sync
-  /usr/bin/time -f '%e %M' -o "$tmpfs/time.out" "$@" >/dev/null
-  cat "$tmpfs/time.out"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$tmpfs/time.out" "$@" >/dev/null
+  local stop=$EPOCHREALTIME
+  echo "$(awk -v a="$start" -v b="$stop" 'BEGIN {printf "%.4f", b - a}') $(cat "$tmpfs/time.out")"
 }
-median() { sort -n | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+median() { sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / (b > 0 ? b : 0.0001)}'; }
 
-printf '%-13s %8s %8s %8s %8s %9s %10s %6s\n' input cli_s grep_s cp_s 'cli/cp' 'cli/grep' 'peak_KiB' same
+printf '%-13s %7s %7s %7s %7s %6s %7s %6s %9s %4s\n' input cli_s floor_s cp_s grep_s 'x_cp' \
+  'x_floor' 'x_grep' 'peak_KiB' same
 for entry in "${cases[@]}"; do
-  read -r name where kind a b c d e odd <<<"$entry"
+  read -r name program where kind a b c d e odd <<<"$entry"
   if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qxF "$name"; then continue; fi
+  cli=${programs[$program]}
   file="$where/$name.txt"
+  floor_mode=look
   if [ "$kind" = long ]; then
     frag=NEEDLE
+    floor_mode=lines
     [ -s "$file" ] || "$make_data" long "$a" "$b" >"$file"
   elif [ "$kind" = many ]; then
     list="$where/$name.list"
@@ -66,31 +87,34 @@ for entry in "${cases[@]}"; do
     frag=$b
     [ -s "$file" ] || "$make_data" short "$a" "$b" "$c" "$d" "$e" "${odd:-none}" >"$file"
   fi
-  : >"$tmpfs/cli.t"; : >"$tmpfs/grep.t"; : >"$tmpfs/cp.t"; : >"$tmpfs/cli.m"
-  : >"$tmpfs/cli-cp.r"; : >"$tmpfs/cli-grep.r"
+  if [ "$kind" = many ]; then
+    split=("$cli" -f "$list"); grep_args=(-F -f "$list")
+  else
+    split=("$cli" -- "$frag"); grep_args=(-F -- "$frag")
+  fi
+  for series in cli floor cp grep mem x_cp x_floor x_grep; do : >"$tmpfs/$series"; done
   for _ in $(seq "$rounds"); do
-    if [ "$kind" = many ]; then
-      split=("$cli" -f "$list"); grep_args=(-F -f "$list")
-    else
-      split=("$cli" -- "$frag"); grep_args=(-F -- "$frag")
-    fi
     read -r t_cli m < <(measure "${split[@]}" "$file")
-    read -r t_grep _ < <(measure sh -c 'f=$1; shift; LC_ALL=C grep -a "$@" "$f" >"$f.grep-del"; LC_ALL=C grep -av "$@" "$f" >"$f.grep-keep"' sh "$file" "${grep_args[@]}")
+    read -r t_floor _ < <(measure "$floor" "$floor_mode" "$file" "$file.floor")
     read -r t_cp _ < <(measure cp "$file" "$file.copy")
-    echo "$t_cli" >>"$tmpfs/cli.t"; echo "$m" >>"$tmpfs/cli.m"
-    echo "$t_grep" >>"$tmpfs/grep.t"; echo "$t_cp" >>"$tmpfs/cp.t"
-    awk -v a="$t_cli" -v c="$t_cp" 'BEGIN {print a / (c > 0 ? c : 0.005)}' >>"$tmpfs/cli-cp.r"
-    awk -v a="$t_cli" -v g="$t_grep" 'BEGIN {print a / (g > 0 ? g : 0.005)}' >>"$tmpfs/cli-grep.r"
+    read -r t_grep _ < <(measure sh -c 'f=$1; shift; LC_ALL=C grep -a "$@" "$f" >"$f.grep-del"; LC_ALL=C grep -av "$@" "$f" >"$f.grep-keep"' sh "$file" "${grep_args[@]}")
+    echo "$t_cli" >>"$tmpfs/cli"; echo "$m" >>"$tmpfs/mem"; echo "$t_floor" >>"$tmpfs/floor"
+    echo "$t_cp" >>"$tmpfs/cp"; echo "$t_grep" >>"$tmpfs/grep"
+    ratio "$t_cli" "$t_cp" >>"$tmpfs/x_cp"
+    ratio "$t_cli" "$t_floor" >>"$tmpfs/x_floor"
+    ratio "$t_cli" "$t_grep" >>"$tmpfs/x_grep"
   done
   # grep keeps line ends and blanks as they are: its outputs equal ours only
-  # on CR LF lines without indentation.
+  # on CR LF lines without indentation or bytes the rules treat apart.
   same=n/a
   if [ "$kind" = long ] || [ "$kind" = many ] || [ "$c" = crlf ] && [ "${e:-0}" = 0 ] && [ -z "$odd" ]; then
     same=no
     cmp -s "$file\$del.txt" "$file.grep-del" && cmp -s "${file}edit.txt" "$file.grep-keep" && same=yes
   fi
-  printf '%-13s %8s %8s %8s %8.2f %9.2f %10s %6s\n' "$name" "$(median <"$tmpfs/cli.t")" \
-    "$(median <"$tmpfs/grep.t")" "$(median <"$tmpfs/cp.t")" "$(median <"$tmpfs/cli-cp.r")" \
-    "$(median <"$tmpfs/cli-grep.r")" "$(sort -n "$tmpfs/cli.m" | tail -1)" "$same"
-  rm -f "$file.copy" "$file.grep-del" "$file.grep-keep" "${file}edit.txt" "$file\$del.txt"
+  printf '%-13s %7.3f %7.3f %7.3f %7.3f %6.2f %7.2f %6.2f %9s %4s\n' "$name" \
+    "$(median <"$tmpfs/cli")" "$(median <"$tmpfs/floor")" "$(median <"$tmpfs/cp")" \
+    "$(median <"$tmpfs/grep")" "$(median <"$tmpfs/x_cp")" "$(median <"$tmpfs/x_floor")" \
+    "$(median <"$tmpfs/x_grep")" "$(sort -n "$tmpfs/mem" | tail -1)" "$same"
+  rm -f "$file.copy" "$file.floor" "$file.grep-del" "$file.grep-keep" "${file}edit.txt" \
+    "$file\$del.txt"
 done
