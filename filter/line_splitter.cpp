@@ -12,13 +12,6 @@ bool IsBlank(char byte) {
   return static_cast<unsigned char>(byte) <= 0x20;
 }
 
-// The start of the line that holds `at`: after the last LF before it, and
-// not before `known`, a line start already known.
-const char* LineStart(const char* known, const char* at) {
-  const char* const lf = FindLastByte(known, at, '\n');
-  return lf == nullptr ? known : lf + 1;
-}
-
 }  // namespace
 
 void LineSplitter::Events::Start(const char* begin, const char* end, const FragmentEnds* ends) {
@@ -41,7 +34,7 @@ const char* LineSplitter::Events::NextFrom(const char* from) {
     std::size_t scanned = 0;
     bool bare_lf_seen = false;
     count_ = FindLineEvents(base_, std::min<std::size_t>(kSpan, end_ - base_), end_, ends_,
-                            offsets_, &scanned, &bare_lf_seen);
+                            offsets_, lf_bits_, &scanned, &bare_lf_seen);
     next_ = 0;
     scanned_ = base_ + scanned;
     if (bare_lf_seen) clean_from_ = scanned_;
@@ -66,6 +59,60 @@ const char* LineSplitter::WriteLineByRules(const char* line, const char* end) {
     // skipped up to its LF, and an end mark there ends the input.
     return FindFirstOf(p, end, '\n', kEndMark, kEndMark);
   }
+}
+
+// Lines are mostly found in the LFs of the span, a word of 64 bytes at a
+// time; only a line that reaches out of it is searched in the bytes.
+const char* LineSplitter::Events::LineStart(const char* known, const char* at) const {
+  const char* const low = std::max(known, base_);
+  if (at > low && at <= scanned_) {
+    const std::size_t from = low - base_, to = at - base_;
+    std::size_t word = to / 64;
+    std::uint64_t bits = to % 64 != 0 ? lf_bits_[word] & ((std::uint64_t{1} << to % 64) - 1) : 0;
+    for (;;) {
+      if (bits != 0) {
+        const std::size_t lf = word * 64 + 63 - __builtin_clzll(bits);
+        if (lf >= from) return base_ + lf + 1;
+        break;
+      }
+      if (word * 64 <= from) break;
+      bits = lf_bits_[--word];
+    }
+    if (known >= base_) return known;
+    at = base_;  // the bytes before the span are searched below
+  }
+  const char* const lf = FindLastByte(known, at, '\n');
+  return lf == nullptr ? known : lf + 1;
+}
+
+const char* LineSplitter::Events::LineStop(const char* from) const {
+  if (from >= base_ && from < scanned_) {
+    const std::size_t at = from - base_, scanned = scanned_ - base_;
+    std::size_t word = at / 64;
+    std::uint64_t bits = lf_bits_[word] & (~std::uint64_t{0} << at % 64);
+    const char* lf = nullptr;
+    for (;;) {
+      if (bits != 0) {
+        const std::size_t found = word * 64 + __builtin_ctzll(bits);
+        if (found < scanned) lf = base_ + found;
+        break;
+      }
+      if (++word * 64 >= scanned) break;
+      bits = lf_bits_[word];
+    }
+    // A lone CR or an end mark before it is an event.
+    const char* const limit = lf != nullptr ? lf : scanned_;
+    for (std::size_t k = next_; k < count_; ++k) {
+      const char* const event = base_ + offsets_[k];
+      if (event >= limit) break;
+      if (event >= from && (*event == '\r' || *event == kEndMark)) return event;
+    }
+    if (lf != nullptr) return lf;
+    from = scanned_;
+  }
+  // Whole lines end with an LF, so one is found before the end.
+  const char* const stop = FindFirstOf(from, end_, '\n', '\r', kEndMark);
+  return *stop == '\r' && stop[1] == '\n' ? stop + 1 : stop;
 }
 
 std::size_t LineSplitter::Split(std::string_view lines) {
@@ -120,7 +167,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
       case '\r':
       case kEndMark:
         // A lone CR or an end mark: the reader's rules make this line's text.
-        line = LineStart(line, event);
+        line = events_.LineStart(line, event);
         keep_up_to(line);
         line_end = WriteLineByRules(line, end);
         if (*line_end != '\n') return line_end - begin;  // an end mark ends the input
@@ -133,11 +180,10 @@ std::size_t LineSplitter::Split(std::string_view lines) {
           event = next_event(event + 1, event + 1);
           continue;
         }
-        line = LineStart(line, event);
+        line = events_.LineStart(line, event);
         // The rest of the line: its end, or a lone CR or end mark, where the
         // reader's rules make its text.
-        line_end = FindFirstOf(event, end, '\n', '\r', kEndMark);
-        if (*line_end == '\r' && line_end[1] == '\n') ++line_end;
+        line_end = events_.LineStop(event);
         keep_up_to(line);
         if (*line_end != '\n') {
           line_end = WriteLineByRules(line, end);

@@ -50,6 +50,12 @@ class LineSplitter {
     bool NoBareLfIn(const char* from, const char* to) const {
       return from >= clean_from_ && to <= scanned_;
     }
+    // The start of the line that holds `at`: after the last LF before it,
+    // and not before `known`, a line start already known.
+    const char* LineStart(const char* known, const char* at) const;
+    // Where the line that holds `from` stops: at its LF, or at a lone CR or
+    // an end mark before it.
+    const char* LineStop(const char* from) const;
 
    private:
     const char* end_ = nullptr;
@@ -60,6 +66,7 @@ class LineSplitter {
     std::size_t next_ = 0;
     const char* clean_from_ = nullptr;  // no LF without its CR from here to scanned_
     std::uint32_t offsets_[kSpan + kLineEventSlack];
+    std::uint64_t lf_bits_[(kSpan + kLineEventSlack) / 64 + 1];  // the LFs from base_ on
   };
 
   const LineMatcher& matcher_;

@@ -13,7 +13,7 @@ namespace linesieve {
 // Built for AVX2 in byte_scan_avx2.cpp.
 std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
-                               std::size_t* scanned, bool* bare_lf_seen);
+                               std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen);
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
                                            unsigned char* out);
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,
@@ -46,14 +46,14 @@ bool WideScansEnabled() {
 }
 
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
-                           const FragmentEnds* ends, std::uint32_t* events, std::size_t* scanned,
-                           bool* bare_lf_seen) {
+                           const FragmentEnds* ends, std::uint32_t* events, std::uint64_t* lf_bits,
+                           std::size_t* scanned, bool* bare_lf_seen) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(p);
 #if defined(LINESIEVE_AVX2_SCAN)
   if (wide_scans)
-    return FindLineEventsAvx2(bytes, size, end - p, ends, events, scanned, bare_lf_seen);
+    return FindLineEventsAvx2(bytes, size, end - p, ends, events, lf_bits, scanned, bare_lf_seen);
 #endif
-  return FindLineEventsIn<Sse2>(bytes, size, end - p, ends, events, scanned, bare_lf_seen);
+  return FindLineEventsIn<Sse2>(bytes, size, end - p, ends, events, lf_bits, scanned, bare_lf_seen);
 }
 
 char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out) {

@@ -85,17 +85,20 @@ inline const char* FindLastByte(const char* p, const char* end, char byte) {
 // Writes their offsets from p to `events`, which has room for
 // size + kLineEventSlack, and answers how many; `*scanned` (at least size)
 // tells how far it looked, and `*bare_lf_seen` whether an LF without its CR
-// stands there. Reads p[-1] and bytes up to `end`.
+// stands there. Every LF in what it looked at is marked in `lf_bits`, one
+// bit a byte from p on (bit k of word w for p[64 * w + k]), which has room
+// for (size + kLineEventSlack) / 64 + 1 words. Reads p[-1] and bytes up to
+// `end`.
 inline constexpr std::size_t kLineEventSlack = 64;
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
-                           const FragmentEnds* ends, std::uint32_t* events, std::size_t* scanned,
-                           bool* bare_lf_seen);
+                           const FragmentEnds* ends, std::uint32_t* events, std::uint64_t* lf_bits,
+                           std::size_t* scanned, bool* bare_lf_seen);
 
 // Copies whole lines [p, p + size), each ended by LF or CR LF, to `out`,
 // each ended by CR LF, and answers the end of what it wrote. p[0] is not an
 // LF. `out` has room for the copy and kCopySlack bytes more, which it may
 // write.
-inline constexpr std::size_t kCopySlack = 32;
+inline constexpr std::size_t kCopySlack = 64;
 char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out);
 
 // Whether the scans of this header may use 32-byte vectors where the

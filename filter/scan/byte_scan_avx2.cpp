@@ -6,8 +6,8 @@ namespace linesieve {
 
 std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
-                               std::size_t* scanned, bool* bare_lf_seen) {
-  return FindLineEventsIn<Avx2>(p, size, avail, ends, events, scanned, bare_lf_seen);
+                               std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen) {
+  return FindLineEventsIn<Avx2>(p, size, avail, ends, events, lf_bits, scanned, bare_lf_seen);
 }
 
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,

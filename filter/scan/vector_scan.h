@@ -80,10 +80,12 @@ inline bool LineEventAt(const unsigned char* p, std::size_t i, std::size_t size,
 // without their CR are gathered in `bare_lf`.
 template <class V, bool kWithFragment>
 std::uint32_t LineEventMask(const unsigned char* p, std::size_t last_offset,
-                            const typename V::Vector (&splats)[6], typename V::Vector& bare_lf) {
+                            const typename V::Vector (&splats)[6], typename V::Vector& bare_lf,
+                            std::uint32_t& lfs) {
   const auto cur = V::Load(p), next = V::Load(p + 1);
   const auto& [end_mark, cr, lf, space, first, last] = splats;
   const auto is_lf = V::Equal(cur, lf);
+  lfs = V::Mask(is_lf);
   bare_lf = V::Or(bare_lf, V::AndNot(V::Equal(V::Load(p - 1), cr), is_lf));
   const auto lone_cr = V::AndNot(V::Equal(next, lf), V::Equal(cur, cr));
   const auto lf_before_blank = V::And(is_lf, V::Equal(V::Min(next, space), next));
@@ -99,8 +101,9 @@ std::uint32_t LineEventMask(const unsigned char* p, std::size_t last_offset,
 template <class V, bool kWithFragment>
 std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
-                               std::size_t* scanned, bool* bare_lf_seen) {
+                               std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen) {
   static_assert(64 % V::kWidth == 0);
+  constexpr std::uint64_t kNoEvent = std::uint64_t{1} << 63;  // keeps ctz defined; written over
   std::size_t i = 0, count = 0;
   const std::size_t last_offset = kWithFragment ? ends->length - 1 : 0;
   const std::size_t reach = last_offset > 1 ? last_offset : 1;  // read beyond the 64 bytes
@@ -112,21 +115,35 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
                                         V::Splat(kWithFragment ? ends->last : 0)};
   auto bare_lf = V::Splat(0);
   for (; i < size && i + 64 + reach <= avail; i += 64) {
-    std::uint64_t mask = 0;
+    std::uint64_t mask = 0, lfs = 0;
     for (std::size_t k = 0; k < 64; k += V::kWidth) {
-      mask |=
-          std::uint64_t{LineEventMask<V, kWithFragment>(p + i + k, last_offset, splats, bare_lf)}
-          << k;
+      std::uint32_t lfs_here;
+      mask |= std::uint64_t{LineEventMask<V, kWithFragment>(p + i + k, last_offset, splats, bare_lf,
+                                                            lfs_here)}
+              << k;
+      lfs |= std::uint64_t{lfs_here} << k;
     }
-    for (; mask != 0; mask &= mask - 1) {
-      events[count++] = static_cast<std::uint32_t>(i + __builtin_ctzll(mask));
+    lf_bits[i / 64] = lfs;
+    // The first two events of the 64 bytes are written whether they are
+    // there or not (the slack of `events` takes them), so that a block of
+    // one or two events takes no branch that depends on how many it holds.
+    const std::size_t found = __builtin_popcountll(mask);
+    events[count] = static_cast<std::uint32_t>(i + __builtin_ctzll(mask | kNoEvent));
+    mask &= mask - 1;
+    events[count + 1] = static_cast<std::uint32_t>(i + __builtin_ctzll(mask | kNoEvent));
+    mask &= mask - 1;
+    for (std::size_t k = count + 2; mask != 0; mask &= mask - 1) {
+      events[k++] = static_cast<std::uint32_t>(i + __builtin_ctzll(mask));
     }
+    count += found;
   }
   bool bare = V::Mask(bare_lf) != 0;
   for (; i < size; ++i) {
     if (LineEventAt(p, i, avail, kWithFragment ? ends : nullptr)) {
       events[count++] = static_cast<std::uint32_t>(i);
     }
+    if (i % 64 == 0) lf_bits[i / 64] = 0;
+    lf_bits[i / 64] |= std::uint64_t{p[i] == '\n'} << i % 64;
     bare |= p[i] == '\n' && *(p + i - 1) != '\r';  // p[-1] at i = 0
   }
   *scanned = i;
@@ -136,7 +153,7 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
 
 // Copies [p, p + size) to `out` with a CR put before every LF that has
 // none, and answers the end of what it wrote. p[0] is not an LF. Writes up
-// to kWidth - 1 bytes beyond the end of the copy.
+// to kWidth + 1 bytes beyond the end of the copy.
 template <class V>
 unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t size,
                                            unsigned char* out) {
@@ -144,6 +161,31 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
   *out++ = p[0];
   std::size_t i = 1;
   const auto cr = V::Splat('\r'), lf = V::Splat('\n');
+  // Lines longer than a vector hold at most one LF in it, and such a step
+  // takes no branch of its own: the vector is stored, then once more from
+  // its LF on (or from its end, where it has none) one byte further on, and
+  // the CR goes into the byte between. What lands beyond the step's end is
+  // written over by the next one.
+  while (i + 2 * V::kWidth <= size) {
+    const auto cur = V::Load(p + i);
+    const std::uint32_t bare_lf =
+        V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), V::Equal(cur, lf)));
+    V::Store(out, cur);
+    if ((bare_lf & (bare_lf - 1)) != 0) {
+      // Short lines, two LFs or more: the first one's CR, and on from after it.
+      const unsigned at = __builtin_ctz(bare_lf);
+      out[at] = '\r';
+      out[at + 1] = '\n';
+      out += at + 2;
+      i += at + 1;
+      continue;
+    }
+    const unsigned at = __builtin_ctzll(bare_lf | std::uint64_t{1} << V::kWidth);
+    V::Store(out + at + 1, V::Load(p + i + at));
+    out[at] = '\r';
+    i += V::kWidth;
+    out += V::kWidth + (bare_lf != 0);
+  }
   while (i + V::kWidth <= size) {
     const auto cur = V::Load(p + i);
     V::Store(out, cur);
@@ -180,11 +222,12 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
 
 template <class V>
 std::size_t FindLineEventsIn(const unsigned char* p, std::size_t size, std::size_t avail,
-                             const FragmentEnds* ends, std::uint32_t* events, std::size_t* scanned,
-                             bool* bare_lf_seen) {
-  return ends != nullptr
-             ? FindLineEventsWith<V, true>(p, size, avail, ends, events, scanned, bare_lf_seen)
-             : FindLineEventsWith<V, false>(p, size, avail, ends, events, scanned, bare_lf_seen);
+                             const FragmentEnds* ends, std::uint32_t* events,
+                             std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen) {
+  return ends != nullptr ? FindLineEventsWith<V, true>(p, size, avail, ends, events, lf_bits,
+                                                       scanned, bare_lf_seen)
+                         : FindLineEventsWith<V, false>(p, size, avail, ends, events, lf_bits,
+                                                        scanned, bare_lf_seen);
 }
 
 // Where the needle (two bytes or more, no longer than the text) first begins.
