@@ -52,6 +52,8 @@ class TForm : public TObject {
 
   const FormLayout& layout_;
   std::unique_ptr<NativeForm> native_;
-  // Destroyed before the window that holds their native controls.
+  // Their native controls go with the window: on Qt after them, with
+  // native_; on Win32 before them, in ~TForm's body. Nothing uses a
+  // component once the form's destruction has begun.
   std::vector<std::unique_ptr<TObject>> components_;
 };
