@@ -19,13 +19,13 @@
 namespace linesieve {
 namespace {
 
-using testing::ProcessOptions;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test_support::ProcessOptions;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
-using testing::Outcome;
-using testing::RunCli;
+using test_support::Outcome;
+using test_support::RunCli;
 
 TEST(CliTest, HelpThatCannotBeWrittenFails) {
   for (const char* option : {"--help", "--version"}) {
@@ -141,8 +141,8 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
 // pipe, a file of /proc. The system answers the create with ENOENT, yet no
 // file is missing: the message names the output and what the system said.
 TEST(CliTest, InputWhereNoOutputCanBeCreatedIsAnInvalidFilename) {
-  const Outcome substituted =
-      testing::RunProgram("/bin/bash", {"-c", "exec \"$0\" x <(printf 'x\\n')", LINESIEVE_CLI});
+  const Outcome substituted = test_support::RunProgram(
+      "/bin/bash", {"-c", "exec \"$0\" x <(printf 'x\\n')", LINESIEVE_CLI});
   EXPECT_EQ(substituted.status, 1);
   EXPECT_TRUE(std::regex_match(substituted.err,
                                std::regex("linesieve-cli: /dev/fd/[0-9]+edit\\.txt: "
@@ -225,7 +225,7 @@ TEST(CliTest, LineTooLongForTheMemoryFailsWithAClearMessage) {
   }();
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "in") + ": Out of memory.\n");
-  EXPECT_TRUE(testing::FileExists(dir / "inedit.txt"));
+  EXPECT_TRUE(test_support::FileExists(dir / "inedit.txt"));
   std::ifstream in(dir / "in", std::ios::binary | std::ios::ate);
   EXPECT_EQ(static_cast<std::size_t>(in.tellg()), 12u + (160u << 20) + 9u)
       << "the input is untouched";

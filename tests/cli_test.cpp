@@ -13,14 +13,14 @@
 namespace linesieve {
 namespace {
 
-using testing::FileExists;
-using testing::ProcessOptions;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test_support::FileExists;
+using test_support::ProcessOptions;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
-using testing::Outcome;
-using testing::RunCli;
+using test_support::Outcome;
+using test_support::RunCli;
 
 // The C library's words for reading a folder as a file.
 #if defined(_WIN32)
@@ -141,7 +141,7 @@ TEST(CliTest, FragmentFileThatCannotBeReadTouchesNoInput) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err,
               "linesieve-cli: " + list + ": cannot read the fragments (" + reason + ").\n");
-    EXPECT_FALSE(testing::FileExists(dir / "inedit.txt"));
+    EXPECT_FALSE(test_support::FileExists(dir / "inedit.txt"));
   }
 }
 

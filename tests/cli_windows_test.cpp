@@ -14,13 +14,13 @@
 namespace linesieve {
 namespace {
 
-using testing::FileExists;
-using testing::Outcome;
-using testing::ProcessOptions;
-using testing::ReadFile;
-using testing::RunCli;
-using testing::TempDir;
-using testing::WriteFile;
+using test_support::FileExists;
+using test_support::Outcome;
+using test_support::ProcessOptions;
+using test_support::ReadFile;
+using test_support::RunCli;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 std::wstring Wide(const std::string& ansi) {
   std::wstring wide(ansi.size(), L'\0');
@@ -31,7 +31,7 @@ std::wstring Wide(const std::string& ansi) {
 }
 
 Outcome RunCliWide(const std::vector<std::wstring>& args, const ProcessOptions& options = {}) {
-  return testing::RunProgramWide(Wide(LINESIEVE_CLI), args, options);
+  return test_support::RunProgramWide(Wide(LINESIEVE_CLI), args, options);
 }
 
 // The names in a folder, whatever the code page.
@@ -123,10 +123,10 @@ TEST(CliWindowsTest, ConsoleShowsTheCharactersAndFilesGetTheBytes) {
   const Outcome shown = RunCli({"--summary", "a", input, dir / "missing.txt"}, console);
   EXPECT_EQ(shown.status, 1);
   const std::string expected = input + ": 1 kept, 2 removed\n";
-  EXPECT_NE(shown.out.find(expected), std::string::npos) << testing::Escaped(shown.out);
+  EXPECT_NE(shown.out.find(expected), std::string::npos) << test_support::Escaped(shown.out);
   EXPECT_NE(shown.out.find("linesieve-cli: " + (dir / "missing.txt") + ": File not found."),
             std::string::npos)
-      << testing::Escaped(shown.out);
+      << test_support::Escaped(shown.out);
 
   const Outcome piped = RunCli({"--summary", "a", input});
   EXPECT_EQ(piped.status, 0);

@@ -23,12 +23,12 @@
 namespace linesieve {
 namespace {
 
-using testing::Escaped;
-using testing::ReadFile;
-using testing::ReferenceLines;
-using testing::ReferenceRun;
-using testing::TempDir;
-using testing::WriteFile;
+using test_support::Escaped;
+using test_support::ReadFile;
+using test_support::ReferenceLines;
+using test_support::ReferenceRun;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 // Pieces of input with their weights: mostly letters and blanks, often line
 // ends, sometimes every byte the rules treat specially.
@@ -134,7 +134,7 @@ void CompareWithTheReference(std::size_t block_size, std::string (*make_input)(s
              "\nfragment: " + Escaped(fragment);
     };
     WriteFile(path, input);
-    ASSERT_EQ(testing::ReadLines(path, block_size), ReferenceLines(input)) << context();
+    ASSERT_EQ(test_support::ReadLines(path, block_size), ReferenceLines(input)) << context();
     RunLineFilter(path, fragment, block_size);
     const auto expected = ReferenceRun(input, fragment);
     ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep)) << context();

@@ -4,7 +4,7 @@
 
 #include "test_files.h"
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 
 EInOutError FailureOf(const std::function<void()>& run) {
   const int open_before = OpenFileCount();
@@ -18,4 +18,4 @@ EInOutError FailureOf(const std::function<void()>& run) {
   return EInOutError(IoErrorNumber{0});
 }
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

@@ -25,10 +25,10 @@
 namespace linesieve {
 namespace {
 
-using testing::FileExists;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test_support::FileExists;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 // A file by its device and inode, so that a fault hits one file whatever
 // descriptor it has.
@@ -140,7 +140,8 @@ class FaultInjectionTest : public ::testing::Test {
   // The failure of a run that must fail, after checking that it released its
   // files and left the input as it was.
   EInOutError FailedRun(std::size_t block_size = 4096) {
-    EInOutError error = testing::FailureOf([&] { RunLineFilter(dir_ / "in", "drop", block_size); });
+    EInOutError error =
+        test_support::FailureOf([&] { RunLineFilter(dir_ / "in", "drop", block_size); });
     EXPECT_EQ(ReadFile(dir_ / "in"), input_);
     return error;
   }
@@ -313,7 +314,8 @@ TEST(TruncatedInputTest, RunEndsCleanlyWithWhatItRead) {
   calls.path = dir / "in";
   const ScopedSystemCalls scoped(calls);
   RunLineFilter(dir / "in", "x", 4096);
-  EXPECT_EQ(ReadFile(dir / "inedit.txt"), testing::ReferenceRun(input.substr(0, 4096), "x").keep)
+  EXPECT_EQ(ReadFile(dir / "inedit.txt"),
+            test_support::ReferenceRun(input.substr(0, 4096), "x").keep)
       << "the lines of the first block, the cut one ended by CR LF";
 }
 

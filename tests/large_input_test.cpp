@@ -11,8 +11,8 @@
 namespace linesieve {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDir;
+using test_support::ReadFile;
+using test_support::TempDir;
 
 void WriteAt(int fd, const std::string& bytes, off_t offset) {
   ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));

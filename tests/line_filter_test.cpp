@@ -13,10 +13,10 @@
 namespace linesieve {
 namespace {
 
-using testing::FileExists;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test_support::FileExists;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 constexpr char kInput[] =
     "alpha beta\r\n"
@@ -51,7 +51,7 @@ TEST(LineFilterTest, EachLineGoesToOneOutputByTheFragment) {
   TempDir dir;
   WriteFile(dir / "list.txt", kInput);
   for (const FragmentCase& c : cases) {
-    SCOPED_TRACE(testing::Escaped(c.fragment));
+    SCOPED_TRACE(test_support::Escaped(c.fragment));
     for (const std::size_t block_size : {std::size_t{1}, std::size_t{7}, kDefaultBlockSize}) {
       RunLineFilter(dir / "list.txt", c.fragment, block_size);
       EXPECT_EQ(ReadFile(dir / "list.txt$del.txt"), c.removal);
@@ -160,7 +160,7 @@ TEST(LineFilterTest, RunReportsAnEndMarkThatEndedTheInput) {
   TempDir dir;
   const FragmentMatcher matcher("x");
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Escaped(c.input));
+    SCOPED_TRACE(test_support::Escaped(c.input));
     WriteFile(dir / "in", c.input);
     for (const std::size_t block_size : {std::size_t{1}, std::size_t{3}, kDefaultBlockSize}) {
       RunOptions options;

@@ -20,12 +20,12 @@
 namespace linesieve {
 namespace {
 
-using testing::ErrorNumberWithoutPrivileges;
-using testing::FailureOf;
-using testing::FileExists;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test_support::ErrorNumberWithoutPrivileges;
+using test_support::FailureOf;
+using test_support::FileExists;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 constexpr char kInput[] = "keep me\r\nremove x\r\n";
 

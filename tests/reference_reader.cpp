@@ -1,6 +1,6 @@
 #include "reference_reader.h"
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 namespace {
 
 class ReferenceReader {
@@ -87,4 +87,4 @@ ReferenceOutputs ReferenceRun(std::string_view input, const std::vector<std::str
   return outputs;
 }
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 
 // The text rules written as plainly as possible, one byte at a time with one
 // byte of put-back, with nothing in common with the real reader: the oracle
@@ -24,4 +24,4 @@ ReferenceOutputs ReferenceRun(std::string_view input, std::string_view fragment)
 // occurs in it.
 ReferenceOutputs ReferenceRun(std::string_view input, const std::vector<std::string>& fragments);
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

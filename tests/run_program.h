@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 
 struct Outcome {
   int status = -1;  // the exit status, or -1 when the program ended otherwise
@@ -43,4 +43,4 @@ Outcome RunProgramWide(const std::wstring& program, const std::vector<std::wstri
                        const ProcessOptions& options = {});
 #endif
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

@@ -5,7 +5,7 @@
 
 #include "run_program.h"
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 namespace {
 
 std::string Drain(int fd) {
@@ -58,4 +58,4 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
   return outcome;
 }
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

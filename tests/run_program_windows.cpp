@@ -7,7 +7,7 @@
 #include "run_program.h"
 #include "test_files.h"
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 namespace {
 
 // One argument as the C runtime's parser reads it back.
@@ -170,4 +170,4 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
   return RunProgramWide(Wide(program), wide, options);
 }
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

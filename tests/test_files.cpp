@@ -17,7 +17,7 @@
 
 #include "filter/text/text_line_reader.h"
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 
 TempDir::TempDir() {
 #if defined(_WIN32)
@@ -121,4 +121,4 @@ std::string Escaped(std::string_view bytes) {
   return text;
 }
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 
 // A fresh folder under the tests' temporary folder (the build's own, or the
 // system's), removed with all it holds when the object goes.
@@ -33,4 +33,4 @@ std::vector<std::string> ReadLines(const std::string& path, std::size_t block_si
 // Bytes made visible: printable ASCII as is, everything else as \xNN.
 std::string Escaped(std::string_view bytes);
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

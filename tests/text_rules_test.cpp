@@ -14,10 +14,10 @@
 namespace linesieve {
 namespace {
 
-using testing::Escaped;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test_support::Escaped;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 using namespace std::string_literals;
 

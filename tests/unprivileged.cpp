@@ -6,7 +6,7 @@
 
 #include "filter/file/in_out_error.h"
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 namespace {
 
 int ErrorNumberOf(const std::function<void()>& body) {
@@ -40,4 +40,4 @@ int ErrorNumberWithoutPrivileges(const std::function<void()>& body) {
   return code >= 254 ? -1 : code;
 }
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace linesieve::testing {
+namespace linesieve::test_support {
 
 // Runs `body` so that file permissions apply: as root (which ignores them),
 // in a child process that has become the unprivileged user "nobody".
@@ -10,4 +10,4 @@ namespace linesieve::testing {
 // finished, or -1 for any other outcome.
 int ErrorNumberWithoutPrivileges(const std::function<void()>& body);
 
-}  // namespace linesieve::testing
+}  // namespace linesieve::test_support

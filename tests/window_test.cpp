@@ -29,10 +29,10 @@
 
 namespace {
 
-using linesieve::testing::FileExists;
-using linesieve::testing::ReadFile;
-using linesieve::testing::TempDir;
-using linesieve::testing::WriteFile;
+using linesieve::test_support::FileExists;
+using linesieve::test_support::ReadFile;
+using linesieve::test_support::TempDir;
+using linesieve::test_support::WriteFile;
 
 const QString kTitle = QStringLiteral("Пропольщик :)");
 

@@ -19,16 +19,16 @@
 namespace linesieve {
 namespace {
 
-using testing::FileExists;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test_support::FileExists;
+using test_support::ReadFile;
+using test_support::TempDir;
+using test_support::WriteFile;
 
 constexpr char kInput[] = "keep me\r\nremove x\r\n";
 std::string self_path;
 
 EInOutError FailedRun(const std::string& input) {
-  return testing::FailureOf([&] { RunLineFilter(input, "x"); });
+  return test_support::FailureOf([&] { RunLineFilter(input, "x"); });
 }
 
 // Another process of this program, started with `mode` and `path`; it has

@@ -20,9 +20,9 @@
 
 namespace {
 
-using linesieve::testing::Escaped;
-using linesieve::testing::ReadFile;
-using linesieve::testing::WriteFile;
+using linesieve::test_support::Escaped;
+using linesieve::test_support::ReadFile;
+using linesieve::test_support::WriteFile;
 
 void Check(bool agrees, const char* what, const std::string& input, const std::string& fragment) {
   if (agrees) return;
@@ -34,7 +34,7 @@ void Check(bool agrees, const char* what, const std::string& input, const std::s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const linesieve::testing::TempDir dir;
+  static const linesieve::test_support::TempDir dir;
   static const std::string path = dir / "in";
   if (size < 2) return 0;
   // Tiny sizes read every line alone; at 5 and 13 short lines also go in
@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           size - 2 - fragment_size);
   WriteFile(path, input);
 
-  const std::vector<std::string> lines = linesieve::testing::ReadLines(path, block_size);
-  Check(lines == linesieve::testing::ReferenceLines(input), "reader", input, fragment);
+  const std::vector<std::string> lines = linesieve::test_support::ReadLines(path, block_size);
+  Check(lines == linesieve::test_support::ReferenceLines(input), "reader", input, fragment);
 
   linesieve::RunLineFilter(path, fragment, block_size);
-  const auto expected = linesieve::testing::ReferenceRun(input, fragment);
+  const auto expected = linesieve::test_support::ReferenceRun(input, fragment);
   Check(ReadFile(path + "edit.txt") == expected.keep, "keep file", input, fragment);
   Check(ReadFile(path + "$del.txt") == expected.removal, "removal file", input, fragment);
   return 0;
