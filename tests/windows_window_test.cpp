@@ -7,6 +7,7 @@
 // After windows.h:
 #include <commdlg.h>
 #include <dlgs.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <functional>
@@ -274,6 +275,37 @@ TEST(MainWindow, ControlsAreTheLayoutsControls) {
   }
   EXPECT_EQ(control, Edit()) << "the tab order comes round to the edit box";
   EXPECT_TRUE(Form1->Button1->OnClick);
+}
+
+// What a screen reader reads of the edit box through MSAA: the system's
+// proxy names it by the static text just before it, a hidden label that
+// holds the prompt, and leaves the visible layout as it was.
+TEST(MainWindow, EditBoxIsNamedByItsPrompt) {
+  const HWND label = ::GetWindow(Edit(), GW_HWNDPREV);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(_wcsicmp(ClassOf(label).c_str(), L"Static"), 0) << ClassOf(label);
+  EXPECT_EQ(TextOf(label), L"Фрагмент, строки с которым удалять");
+  EXPECT_FALSE(::IsWindowVisible(label));
+  EXPECT_FALSE(::GetWindowLongW(label, GWL_STYLE) & WS_TABSTOP);
+
+  ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  IAccessible* accessible = nullptr;
+  ASSERT_EQ(::AccessibleObjectFromWindow(Edit(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(&accessible)),
+            S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  EXPECT_EQ(accessible->get_accName(self, &name), S_OK);
+  EXPECT_EQ(std::wstring(name != nullptr ? name : L""), L"Фрагмент, строки с которым удалять");
+  ::SysFreeString(name);
+  VARIANT role{};
+  EXPECT_EQ(accessible->get_accRole(self, &role), S_OK);
+  EXPECT_EQ(role.vt, VT_I4);
+  EXPECT_EQ(role.lVal, ROLE_SYSTEM_TEXT);
+  accessible->Release();
+  ::CoUninitialize();
 }
 
 TEST(MainWindow, CaptionsFitTheirControls) {

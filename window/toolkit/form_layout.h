@@ -30,6 +30,9 @@ struct ControlLayout {
   LayoutRect bounds;
   std::string_view text;      // the edit box's starting text or the button's caption
   std::string_view on_click;  // the name of the form's handler, or empty
+  // What assistive technologies call the control, or empty: for an edit box,
+  // the prompt that no visible label shows.
+  std::string_view accessible_name;
 };
 
 struct FormLayout {

@@ -67,6 +67,7 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
       widget = button;
     }
     widget->setObjectName(FromUtf8(control.name));
+    widget->setAccessibleName(FromUtf8(control.accessible_name));
     widget->setGeometry(control.bounds.left, control.bounds.top, control.bounds.width,
                         control.bounds.height);
     if (previous != nullptr) QWidget::setTabOrder(previous, widget);

@@ -156,6 +156,17 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
   int id = kFirstControlId;
   for (const ControlLayout& control : layout.controls) {
     const bool edit = control.kind == ControlKind::kEdit;
+    if (!control.accessible_name.empty()) {
+      // MSAA and UI Automation name a control by the static text just before
+      // it in creation order; a hidden one names it without showing.
+      const std::wstring name = WideFromUtf8(control.accessible_name);
+      if (::CreateWindowExW(0, L"STATIC", name.c_str(), WS_CHILD | SS_LEFT, control.bounds.left,
+                            control.bounds.top, control.bounds.width, control.bounds.height, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance,
+                            nullptr) == nullptr) {
+        Fail("Creating the label of the control", control.name);
+      }
+    }
     const std::wstring text = WideFromUtf8(control.text);
     const HWND handle = ::CreateWindowExW(
         edit ? WS_EX_CLIENTEDGE : 0, edit ? L"EDIT" : L"BUTTON", text.c_str(),
