@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QSpacerItem>
 
+#include "window/toolkit/qt/accessibility.h"
 #include "window/toolkit/qt/native.h"
 
 namespace {
@@ -49,6 +50,7 @@ TApplication::TApplication(ProgramIdentity identity)
   native_->program_name.assign(identity.name);
   native_->arguments[0] = native_->program_name.data();
   native_->qt = std::make_unique<GuardedQApplication>(native_->argument_count, native_->arguments);
+  InstallAccessibility();
   // The toolkit's own texts (the file dialog, the edit box's menu) in the
   // user's language, as the system's dialogs speak it.
   if (native_->translations.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
