@@ -38,16 +38,22 @@ TextLineReader OpenInput(const RunFile& file, std::size_t block_size) {
   return TextLineReader(file.path, block_size);
 }
 
-TextLineWriter OpenOutput(const RunFile& file, const HeldFiles& held, std::size_t block_size) {
+// An output opened and checked, not emptied yet; none when it is dropped.
+std::optional<SystemFile> OpenOutput(const RunFile& file, const HeldFiles& held) {
   switch (file.kind) {
     case RunFile::Kind::kStandardStream:
-      return TextLineWriter(SystemFile::StandardOutput(held), block_size);
+      return SystemFile::StandardOutput(held);
     case RunFile::Kind::kNone:
-      return TextLineWriter::Discarding();
+      return std::nullopt;
     case RunFile::Kind::kPath:
       break;
   }
-  return TextLineWriter(file.path, held, block_size);
+  return SystemFile::OpenForWriting(file.path, held);
+}
+
+TextLineWriter WriterOf(std::optional<SystemFile> file, std::size_t block_size) {
+  if (!file) return TextLineWriter::Discarding();
+  return TextLineWriter(std::move(*file), block_size);
 }
 
 }  // namespace
@@ -61,14 +67,20 @@ RunResult RunLineFilter(const RunFiles& files, const LineMatcher& matcher,
     report = SystemFile::StandardOutput({&input.Identity(), {}}, /*lock=*/false).Identity();
   }
   const FileIdentity* const report_identity = report ? &*report : nullptr;
-  TextLineWriter keep =
-      OpenOutput(files.keep, {&input.Identity(), {}, report_identity}, block_size);
-  const FileIdentity keep_identity[] = {keep.Identity()};
-  TextLineWriter removal = OpenOutput(
-      files.removal,
-      {&input.Identity(), keep.Discards() ? std::span<const FileIdentity>() : keep_identity,
-       report_identity},
-      block_size);
+  // Both outputs are opened and checked before either is emptied, so that
+  // one refused leaves the other as it was.
+  std::optional<SystemFile> keep_file =
+      OpenOutput(files.keep, {&input.Identity(), {}, report_identity});
+  const std::span<const FileIdentity> keep_identity =
+      keep_file ? std::span<const FileIdentity>(&keep_file->Identity(), 1)
+                : std::span<const FileIdentity>();
+  std::optional<SystemFile> removal_file =
+      OpenOutput(files.removal, {&input.Identity(), keep_identity, report_identity});
+  // Standard output is never emptied: whoever opened it chose how.
+  if (keep_file && files.keep.kind == RunFile::Kind::kPath) keep_file->Empty();
+  if (removal_file && files.removal.kind == RunFile::Kind::kPath) removal_file->Empty();
+  TextLineWriter keep = WriterOf(std::move(keep_file), block_size);
+  TextLineWriter removal = WriterOf(std::move(removal_file), block_size);
   if (options.count_lines) {
     keep.EnableLineCount();
     removal.EnableLineCount();

@@ -148,7 +148,8 @@ TEST(FileErrorsTest, FileHeldByAnotherRunIsASharingViolation) {
   {
     TextLineWriter other(dir / "in$del.txt");
     EXPECT_EQ(FailedRun(dir / "in").ErrorCode(), 32);
-    EXPECT_EQ(ReadFile(dir / "inedit.txt"), "") << "the keep file was created before";
+    EXPECT_EQ(ReadFile(dir / "inedit.txt"), "read by another run")
+        << "no output is emptied before both are known to be free";
   }
   RunLineFilter(dir / "in", "x");  // all free again
   EXPECT_EQ(ReadFile(dir / "inedit.txt"), "keep me\r\n");

@@ -60,19 +60,28 @@ SystemFile SystemFile::OpenForReading(const std::string& path) {
   return file;
 }
 
-SystemFile SystemFile::CreateForWriting(const std::string& path, const HeldFiles& held) {
+SystemFile SystemFile::OpenForWriting(const std::string& path, const HeldFiles& held) {
   CheckPath(path);
   SystemFile file(platform::OpenOutput(path), path);
   file.ReadIdentity();
   CheckNotHeld(file.handle_, file.identity_, held, path);
-  // Emptied only once it is known to be free and none of the held files.
   platform::ShareForWriting(file.handle_, {file.identity_, file.size_when_opened_}, path);
+  return file;
+}
+
+void SystemFile::Empty() {
   // A file that is already empty is left alone: on some file systems (ext4)
   // truncation also makes its close wait until the new contents are on disk.
-  if (file.identity_.kind == FileIdentity::Kind::kRegular && file.size_when_opened_ > 0) {
-    platform::Empty(file.handle_, path);
+  if (identity_.kind == FileIdentity::Kind::kRegular && size_when_opened_ > 0) {
+    platform::Empty(handle_, path_);
   }
-  file.size_when_opened_ = 0;
+  size_when_opened_ = 0;
+}
+
+SystemFile SystemFile::CreateForWriting(const std::string& path, const HeldFiles& held) {
+  // Emptied only once it is known to be free and none of the held files.
+  SystemFile file = OpenForWriting(path, held);
+  file.Empty();
   return file;
 }
 

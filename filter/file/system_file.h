@@ -52,6 +52,10 @@ class SystemFile {
   // violation before it is emptied. An output that nobody reads, such as a
   // FIFO without a reader, fails at once instead of waiting.
   static SystemFile CreateForWriting(const std::string& path, const HeldFiles& held);
+  // The same in two steps, so that a caller can open all its outputs, each
+  // checked against the others, before it empties any.
+  static SystemFile OpenForWriting(const std::string& path, const HeldFiles& held);
+  void Empty();
 
   // The program's standard input, as a file of its own (a copy of the
   // descriptor or handle), read from where it stands.
@@ -95,6 +99,13 @@ class SystemFile {
   FileIdentity identity_;
   std::uint64_t size_when_opened_ = 0;
 };
+
+// Makes sure that no file the program opens takes the number of a closed
+// standard stream: each closed one is opened on the null device in the
+// direction it is not used in, so that using it fails as if it were closed
+// (StandardInput() and StandardOutput() refuse it at once). Called once at
+// start-up, before anything is opened.
+void ReserveClosedStandardStreams();
 
 // Makes writes that the system would answer with a signal that ends the
 // program (past the file size limit, into a pipe nobody reads) fail with an

@@ -85,8 +85,15 @@ void LockWholeFile(int fd, short type, const std::string& path) {
 namespace platform {
 
 Handle DuplicateStandardStream(StandardStream stream) {
-  const int copy = ActiveSystemCalls().Duplicate(stream == StandardStream::kInput ? STDIN_FILENO
-                                                                                  : STDOUT_FILENO);
+  const bool input = stream == StandardStream::kInput;
+  const int fd = input ? STDIN_FILENO : STDOUT_FILENO;
+  // One not open in the direction needed counts as closed.
+  const int flags = ActiveSystemCalls().GetStatusFlags(fd);
+  if (flags == -1) ThrowSystemError(errno, kStandardStreamName);
+  if ((flags & O_ACCMODE) != O_RDWR && (flags & O_ACCMODE) != (input ? O_RDONLY : O_WRONLY)) {
+    ThrowSystemError(EBADF, kStandardStreamName);
+  }
+  const int copy = ActiveSystemCalls().Duplicate(fd);
   if (copy < 0) ThrowSystemError(errno, kStandardStreamName);
   return copy;
 }
@@ -202,6 +209,14 @@ void CloseQuietly(Handle handle) noexcept {
 }
 
 }  // namespace platform
+
+void ReserveClosedStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one: the others below it are open.
+    ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+  }
+}
 
 void ReportWriteFailuresAsErrors() {
   ::signal(SIGPIPE, SIG_IGN);  // the write fails with EPIPE

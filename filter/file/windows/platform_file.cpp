@@ -188,6 +188,9 @@ void CloseQuietly(Handle handle) noexcept {
 }  // namespace platform
 
 // Windows ends no program for a failed write: nothing to change.
+// Windows hands out no handle in place of a closed standard one.
+void ReserveClosedStandardStreams() {}
+
 void ReportWriteFailuresAsErrors() {}
 
 }  // namespace linesieve
