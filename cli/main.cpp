@@ -1,18 +1,16 @@
 // linesieve-cli: the line filter for scripts.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/fragment_file.h"
 #include "cli/progress_display.h"
 #include "cli/text_output.h"
 #include "filter/file/in_out_error.h"
@@ -49,25 +47,49 @@ constexpr char kHelp[] =
 #else
     "In a shell, quote the removal file's name: 'FILE$del.txt'.\n"
 #endif
+    "With FILE -, reads standard input.\n"
     "\n"
-    "  -e FRAGMENT  remove the lines that contain FRAGMENT; may be given more than\n"
-    "               once, and a line that contains any of them is removed\n"
-    "  -f FILE      take fragments from FILE, one a line (a CR before the line's\n"
-    "               LF is not part of it; empty lines are ignored)\n"
-    "  --progress   show how far each FILE has got, when stderr is a terminal\n"
-    "  --summary    after each FILE, print how many lines went to each output\n"
-    "  -h, --help   show this help and exit"
+    "  -e, --fragment=FRAGMENT  remove the lines that contain FRAGMENT; may be\n"
+    "                 given more than once: a line that contains any is removed\n"
+    "  -f, --fragment-file=FILE  take fragments from FILE, one a line (a CR before\n"
+    "                 the line's LF is not part of it; empty lines are ignored);\n"
+    "                 with FILE -, from standard input\n"
+    "      --keep=PATH     write the kept lines to PATH instead (one FILE only);\n"
+    "                 - is standard output, /dev/null drops them\n"
+    "      --removed=PATH  write the removed lines to PATH instead, the same way\n"
+    "  -c, --count    print how many lines would go to each output, and write none\n"
+    "      --progress show how far each FILE has got, when stderr is a terminal\n"
+    "      --summary  after each FILE, print how many lines went to each output\n"
+    "  -h, --help     show this help and exit"
 #if defined(_WIN32)
     " (so does /? alone)"
 #endif
     "\n"
-    "  --version    show the version and exit\n"
+    "      --version  show the version and exit\n"
     "\n"
     "Without -e or -f the first operand is the fragment; one that begins with '-'\n"
-    "goes after \"--\".\n"
+    "goes after \"--\". Long options may be shortened to any unambiguous prefix.\n"
+    "Standard input as FILE needs both --keep and --removed, at most one of them -.\n"
+    "\n"
+    "In a pipeline:\n"
+    "  zcat app.log.gz | linesieve-cli -e ERROR --keep=rest.log --removed=- - | less\n"
+    "\n"
+    "A second run of 'linesieve-cli x *.txt' splits the first run's outputs too,\n"
+    "since their names end in .txt as well; leave them out by name:\n"
+    "  find . -maxdepth 1 -name '*.txt' ! -name '*.txtedit.txt' \\\n"
+    "    ! -name '*.txt$del.txt' -exec linesieve-cli x {} +\n"
+    "\n"
+    "An end mark (0x1A) between lines ends the input, by the text rules; when\n"
+    "bytes follow it, a warning on stderr says so.\n"
     "\n"
     "Exit status: 0 when every FILE was split, 1 when any failed (with a message\n"
     "for each on stderr), 2 for a usage error or a fragment file that cannot be read.\n";
+
+// What the program writes to its standard output: help, version and the
+// line counts. A failed write shows when the output is flushed.
+void PrintOut(std::string_view text) {
+  linesieve::cli::WriteText(stdout, text);
+}
 
 int UsageError(const std::string& problem) {
   PrintText(stderr,
@@ -84,8 +106,8 @@ bool StandardOutputFlushed() {
   return false;
 }
 
-int PrintAndExit(const char* text) {
-  linesieve::cli::WriteText(stdout, text);
+int PrintAndExit(std::string_view text) {
+  PrintOut(text);
   return StandardOutputFlushed() ? 0 : 2;
 }
 
@@ -107,57 +129,80 @@ void ReportFailure(const std::string& input, const linesieve::EInOutError& error
   }
 }
 
-// The whole of a fragment file, or nothing with errno set.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             std::fclose);
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char chunk[65536];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
-    bytes.append(chunk, got);
+// Reading stopped at an end mark with bytes after it that the run never
+// used: the outputs are right by the text rules, but the user should know.
+void WarnOfUnreadBytes(const std::string& file, const linesieve::RunResult& result) {
+  if (!result.ended_at_mark || result.bytes_after_end_mark == 0) return;
+  std::string warning = "linesieve-cli: " + file + ": the end mark (0x1A) at byte " +
+                        std::to_string(result.end_mark_offset + 1) + " ended the input; ";
+  if (const std::optional<std::uint64_t> after = result.bytes_after_end_mark) {
+    warning +=
+        "the remaining " + std::to_string(*after) + (*after == 1 ? " byte was" : " bytes were");
+  } else {
+    warning += "what followed it was";
   }
-  if (std::ferror(file.get())) return std::nullopt;
-  return bytes;
+  warning += " not read\n";
+  linesieve::cli::WriteText(stderr, warning);
+}
+
+linesieve::RunFile NamedFile(const std::string& name) {
+  using linesieve::RunFile;
+  if (name == linesieve::cli::kStandardStream) return {RunFile::Kind::kStandardStream, name};
+  if (name == linesieve::cli::kNullDevice) return {RunFile::Kind::kNone, name};
+  return {RunFile::Kind::kPath, name};
+}
+
+// The files of the run on `file`: as named on the command line, the rest
+// beside the input.
+linesieve::RunFiles FilesOfRun(const CommandLine& line, const std::string& file) {
+  using linesieve::RunFile;
+  linesieve::RunFiles files = linesieve::FilesBeside(file);
+  if (file == linesieve::cli::kStandardStream) files.input = NamedFile(file);
+  if (line.count) {
+    files.keep = files.removal = {RunFile::Kind::kNone, {}};
+  } else {
+    if (line.keep) files.keep = NamedFile(*line.keep);
+    if (line.removed) files.removal = NamedFile(*line.removed);
+  }
+  files.report_on_standard_output = line.count || line.summary;
+  return files;
 }
 
 int Split(const CommandLine& line) {
   std::vector<std::string> fragments = line.fragments;
-  for (const std::string& path : line.fragment_files) {
-    errno = 0;
-    const std::optional<std::string> bytes = ReadWholeFile(path);
-    if (!bytes) {
-      PrintText(stderr, "linesieve-cli: %s: cannot read the fragments (%s).\n", path.c_str(),
-                std::strerror(errno != 0 ? errno : EIO));
-      return 2;
+  try {
+    for (const std::string& path : line.fragment_files) {
+      for (std::string& fragment : linesieve::cli::ReadFragmentFile(path)) {
+        fragments.push_back(std::move(fragment));
+      }
     }
-    for (std::string& fragment : linesieve::cli::FragmentsOfFile(*bytes)) {
-      fragments.push_back(std::move(fragment));
-    }
+  } catch (const linesieve::cli::EFragmentFileError& error) {
+    PrintText(stderr, "linesieve-cli: %s: %s.\n", error.Where().c_str(), error.what());
+    return 2;
   }
   const std::unique_ptr<linesieve::LineMatcher> matcher = linesieve::MakeLineMatcher(fragments);
-  const bool show_progress = line.progress && ::isatty(STDERR_FILENO);
+  const bool show_progress = line.progress && linesieve::cli::IsTerminal(stderr);
 
   int status = 0;
   for (const std::string& file : line.files) {
     try {
       std::optional<linesieve::cli::ProgressDisplay> progress;
       linesieve::RunOptions options;
-      options.count_lines = line.summary;
+      options.count_lines = line.summary || line.count;
       if (show_progress) {
         progress.emplace(stderr, file);
         options.progress = [&](std::uint64_t done, std::uint64_t size) {
           progress->Update(done, size);
         };
       }
-      const std::optional<linesieve::LineCounts> counts =
-          linesieve::RunLineFilter(file, *matcher, options);
+      const linesieve::RunResult result =
+          linesieve::RunLineFilter(FilesOfRun(line, file), *matcher, options);
       progress.reset();
-      if (counts) {
-        PrintText(stdout, "%s: %llu kept, %llu removed\n", file.c_str(),
-                  static_cast<unsigned long long>(counts->kept),
-                  static_cast<unsigned long long>(counts->removed));
+      if (const std::optional<linesieve::LineCounts> counts = result.lines) {
+        PrintOut(file + ": " + std::to_string(counts->kept) + " kept, " +
+                 std::to_string(counts->removed) + " removed\n");
       }
+      WarnOfUnreadBytes(file, result);
     } catch (const linesieve::EInOutError& error) {
       ReportFailure(file, error);
       status = 1;
@@ -200,6 +245,7 @@ int Run(const std::vector<std::string>& arguments) {
 // characters the code page lacks replaced by look-alikes or '?', which would
 // name another file or match other lines.
 int wmain(int argc, wchar_t** argv) {
+  linesieve::ReserveClosedStandardStreams();
   linesieve::ReportWriteFailuresAsErrors();
   std::vector<std::string> arguments;
   if (const auto problem = linesieve::cli::windows::AnsiArguments(argc, argv, arguments)) {
@@ -210,6 +256,7 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+  linesieve::ReserveClosedStandardStreams();
   linesieve::ReportWriteFailuresAsErrors();
   // Arguments are bytes, with their lengths: nothing is converted.
   return Run(std::vector<std::string>(argv + 1, argv + argc));

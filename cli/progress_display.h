@@ -7,10 +7,19 @@
 
 namespace linesieve::cli {
 
+// Whether `stream` is a terminal, and how many columns it has (0 where it
+// cannot tell).
+bool IsTerminal(std::FILE* stream);
+int TerminalColumns(std::FILE* stream);
+
 // A one-line display of how far the split of a file has got, on a terminal:
 // the bytes done of the file's size, the rate and the time left. It is drawn
 // at most four times a second, so that it costs the run nothing to speak of,
-// and cleared when the file is done.
+// always within the terminal's width (the file's name is shortened, never
+// the figures), so that a redraw replaces it in place. It is cleared when
+// the file is done or has failed, and when the program is ended by SIGINT,
+// SIGTERM or SIGHUP while it shows: then the line is cleared and the program
+// ends by that signal all the same.
 class ProgressDisplay {
  public:
   ProgressDisplay(std::FILE* terminal, std::string file);
@@ -27,7 +36,10 @@ class ProgressDisplay {
   std::string file_;
   Clock::time_point start_ = Clock::now();
   Clock::time_point next_draw_ = start_;
-  bool drawn_ = false;
 };
+
+// The progress line for `file` within `columns` columns: the file's name,
+// shortened from its start where it does not fit, and the figures.
+std::string FittedProgressLine(const std::string& file, const std::string& figures, int columns);
 
 }  // namespace linesieve::cli

@@ -2,13 +2,18 @@
 // FIFOs, devices, terminals.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -37,32 +42,70 @@ TEST(CliTest, HelpThatCannotBeWrittenFails) {
   }
 }
 
-// Which lines each way of giving fragments removes, from one input.
-// The progress line is drawn on a terminal and cleared at the end; in a
-// pipe nothing is drawn.
-TEST(CliTest, ProgressIsShownOnATerminalOnly) {
+// The progress line is drawn on a terminal only, always within its width
+// (a long name is shortened from its start, the figures stay), redrawn in
+// place and cleared at the end; a run ended by SIGINT, SIGTERM or SIGHUP
+// clears it too and still ends by that signal.
+TEST(CliTest, ProgressFitsTheTerminalAndIsClearedAtTheEndAndOnSignals) {
   TempDir dir;
   WriteFile(dir / "in", std::string(1 << 20, 'x') + "\n");
   const Outcome piped = RunCli({"--progress", "x", dir / "in"});
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.err, "");
 
-  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  ASSERT_EQ(::grantpt(terminal), 0);
-  ASSERT_EQ(::unlockpt(terminal), 0);
-  ProcessOptions options;
-  options.stderr_path = ::ptsname(terminal);
-  const Outcome shown = RunCli({"--progress", "x", dir / "in"}, options);
-  EXPECT_EQ(shown.status, 0);
-  std::string drawn;
-  char chunk[4096];
-  ::fcntl(terminal, F_SETFL, O_NONBLOCK);
-  for (ssize_t got; (got = ::read(terminal, chunk, sizeof chunk)) > 0;) drawn.append(chunk, got);
-  ::close(terminal);
-  EXPECT_NE(drawn.find(dir / "in" + ": "), std::string::npos) << drawn;
-  EXPECT_NE(drawn.find(" MiB"), std::string::npos) << drawn;
-  EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << "cleared at the end";
+  const std::string input = dir / "an-input-with-a-name-too-long-to-fit-beside-its-figures";
+  ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+  constexpr int kColumns = 50;
+  for (const int signal_number : {0, SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const winsize size{24, kColumns, 0, 0};
+    ASSERT_EQ(::ioctl(terminal, TIOCSWINSZ, &size), 0);
+    ProcessOptions options;
+    options.stderr_path = ::ptsname(terminal);
+    // Fed slowly for long enough to be drawn a few times.
+    options.while_running = [&](long process) {
+      const int fifo = ::open(input.c_str(), O_WRONLY | O_CLOEXEC);
+      const std::string block(64 * 1024, 'y');
+      for (int i = 0; i < 16; ++i) {
+        if (::write(fifo, block.data(), block.size()) < 0 || ::write(fifo, " x\n", 3) < 0) break;
+        ::usleep(50'000);
+      }
+      if (signal_number != 0) {
+        ::kill(static_cast<pid_t>(process), signal_number);
+        ::usleep(200'000);
+      }
+      ::close(fifo);
+    };
+    const Outcome outcome = RunCli({"--progress", "x", input}, options);
+    EXPECT_EQ(outcome.signal, signal_number);
+    if (signal_number == 0) {
+      EXPECT_EQ(outcome.status, 0);
+    }
+    std::string drawn;
+    char chunk[4096];
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    for (ssize_t got; (got = ::read(terminal, chunk, sizeof chunk)) > 0;) drawn.append(chunk, got);
+    ::close(terminal);
+    ASSERT_GE(drawn.size(), 4u);
+    EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << "cleared at the end";
+    int lines = 0;
+    for (std::size_t at = 0; (at = drawn.find("\r\033[K", at)) != std::string::npos;) {
+      at += 4;
+      const std::string line = drawn.substr(at, drawn.find('\r', at) - at);
+      if (line.empty()) continue;
+      ++lines;
+      EXPECT_LT(line.size(), static_cast<std::size_t>(kColumns)) << line;
+      EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+      EXPECT_EQ(line.rfind("...", 0), 0u) << line;
+      EXPECT_NE(line.find("-figures: "), std::string::npos) << line;
+      EXPECT_NE(line.find(" MiB"), std::string::npos) << line;
+    }
+    EXPECT_GE(lines, 2) << "redrawn in place";
+  }
 }
 
 // Each failure names the file whose operation failed and, after the table's
@@ -103,7 +146,7 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
          static int reader;
          reader = ::open((in + "$del.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
          ProcessOptions options;
-         options.while_running = [] {
+         options.while_running = [](long) {
            // Once the program writes, the reader leaves.
            char byte;
            for (int i = 0; i < 3000 && ::read(reader, &byte, 1) != 1; ++i) ::usleep(10'000);
@@ -154,6 +197,283 @@ TEST(CliTest, InputWhereNoOutputCanBeCreatedIsAnInvalidFilename) {
   EXPECT_EQ(
       procfs.err,
       "linesieve-cli: /proc/self/mapsedit.txt: Invalid filename (No such file or directory).\n");
+}
+
+// Every way of naming the input and the outputs, against the same bytes, and
+// every refusal: after each run the folder holds exactly the files listed
+// (the input unchanged among them), and standard output and error say
+// exactly what is given. "@" stands for the case's folder and "/".
+TEST(CliTest, InputsAndOutputsNamedEveryWay) {
+  const std::string kInput = "keep one\n  drop x\n\nkeep two\r\n";
+  const std::string kKept = "keep one\r\nkeep two\r\n";
+  const std::string kRemoved = "drop x\r\n";
+  const std::string kUsage = "\nTry 'linesieve-cli --help' for more information.\n";
+  using Files = std::map<std::string, std::string>;
+  struct Case {
+    std::vector<std::string> args;
+    Files before;  // besides "in", which holds kInput unless given here
+    Files after;   // besides what `before` holds, unless given here
+    int status = 0;
+    std::string out = {};
+    std::string err = {};
+    std::optional<std::string> stdin_bytes = {};  // else /dev/null
+    std::string stdin_path = {};
+    std::string stdout_path = {};
+    bool close_stdout = false;
+  };
+  const Case cases[] = {
+      // The ways of naming, all giving the same lines.
+      {{"x", "@in"}, {}, {{"inedit.txt", kKept}, {"in$del.txt", kRemoved}}},
+      {{"x", "--keep=@k", "--removed=@r", "-"},
+       {},
+       {{"k", kKept}, {"r", kRemoved}},
+       0,
+       "",
+       "",
+       kInput},
+      {{"x", "--keep", "@k", "--removed", "@r", "-"},
+       {},
+       {{"k", kKept}, {"r", kRemoved}},
+       0,
+       "",
+       "",
+       kInput},
+      {{"--kee=@k", "--rem", "@r", "-ex", "-"},
+       {},
+       {{"k", kKept}, {"r", kRemoved}},
+       0,
+       "",
+       "",
+       kInput},
+      {{"x", "--keep=@k", "@in"}, {}, {{"k", kKept}, {"in$del.txt", kRemoved}}},
+      {{"x", "--keep=-", "--removed=@r", "@in"}, {}, {{"r", kRemoved}}, 0, kKept},
+      {{"x", "--removed=-", "--keep=/dev/null", "-"}, {}, {}, 0, kRemoved, "", kInput},
+      {{"-f", "-", "--keep=@k", "@in"},
+       {},
+       {{"k", kKept}, {"in$del.txt", kRemoved}},
+       0,
+       "",
+       "",
+       "x\n"},
+      {{"--sum", "x", "@in"},
+       {},
+       {{"inedit.txt", kKept}, {"in$del.txt", kRemoved}},
+       0,
+       "@in: 2 kept, 1 removed\n"},
+      // Counting writes nothing and touches nothing.
+      {{"-c", "x", "@in"}, {}, {}, 0, "@in: 2 kept, 1 removed\n"},
+      {{"--count", "-ex", "-"}, {}, {}, 0, "-: 2 kept, 1 removed\n", "", kInput},
+      // Usage errors: nothing opened.
+      {{"x", "--keep=-", "--removed=-", "@in"},
+       {},
+       {},
+       2,
+       "",
+       "linesieve-cli: --keep and --removed cannot both be standard output" + kUsage},
+      {{"x", "--keep=@k", "@in", "@in"},
+       {},
+       {},
+       2,
+       "",
+       "linesieve-cli: --keep and --removed name the outputs of a single FILE" + kUsage},
+      {{"-f", "-", "--keep=@k", "--removed=@r", "-"},
+       {},
+       {},
+       2,
+       "",
+       "linesieve-cli: standard input ('-') can be read only once" + kUsage,
+       "x\n"},
+      {{"x", "--keep=@k", "-"},
+       {},
+       {},
+       2,
+       "",
+       "linesieve-cli: standard input as FILE needs both --keep and --removed" + kUsage,
+       kInput},
+      {{"--summary", "x", "--keep=-", "@in"},
+       {},
+       {},
+       2,
+       "",
+       "linesieve-cli: --summary cannot write to standard output, which an output takes" + kUsage},
+      {{"-c", "x", "--keep=@k", "@in"},
+       {},
+       {},
+       2,
+       "",
+       "linesieve-cli: --keep and --removed do not go with --count" + kUsage},
+      // An output that is the input or the other output, by name, by link or
+      // as standard output: refused before anything is written.
+      {{"x", "--keep=@in", "@in"},
+       {},
+       {},
+       1,
+       "",
+       "linesieve-cli: @in: I/O error 32 (The output would be the input itself).\n"},
+      {{"x", "--keep=@link", "@in"},
+       {{"link", "->in"}},
+       {},
+       1,
+       "",
+       "linesieve-cli: @link: I/O error 32 (The output would be the input itself).\n"},
+      {{"x", "--keep=@r", "--removed=@r", "@in"},
+       {{"r", "old"}},
+       {},
+       1,
+       "",
+       "linesieve-cli: @r: I/O error 32 (Both outputs would be one file).\n"},
+      {{"x", "--keep=@link", "--removed=@r", "@in"},
+       {{"r", "old"}, {"link", "->r"}},
+       {},
+       1,
+       "",
+       "linesieve-cli: @r: I/O error 32 (Both outputs would be one file).\n"},
+      {{"--summary", "x", "@in"},
+       {{"inedit.txt", "old"}},
+       {},
+       1,
+       "",
+       "linesieve-cli: @inedit.txt: I/O error 32 (The output would be standard output).\n",
+       {},
+       "",
+       "@inedit.txt"},
+      {{"--summary", "x", "@in"},
+       {},
+       {},
+       1,
+       "",
+       "linesieve-cli: -: I/O error 32 (The output would be the input itself).\n",
+       {},
+       "",
+       "@in"},
+      {{"x", "--keep=-", "--removed=@r", "-"},
+       {},
+       {},
+       1,
+       "",
+       "linesieve-cli: -: I/O error 32 (The output would be the input itself).\n",
+       {},
+       "@in",
+       "@in"},
+      {{"x", "--keep=@k", "--removed=-", "@in"},
+       {{"k", "old"}, {"link", "->k"}},
+       {},
+       1,
+       "",
+       "linesieve-cli: -: I/O error 32 (Both outputs would be one file).\n",
+       {},
+       "",
+       "@link"},
+      // Standard output closed or full is a failure, never a silent success.
+      {{"x", "--keep=-", "--removed=@r", "@in"},
+       {},
+       {},
+       1,
+       "",
+       "linesieve-cli: -: I/O error 9 (Bad file descriptor).\n",
+       {},
+       "",
+       "",
+       true},
+      {{"--summary", "x", "@in"},
+       {},
+       {},
+       1,
+       "",
+       "linesieve-cli: -: I/O error 9 (Bad file descriptor).\n",
+       {},
+       "",
+       "",
+       true},
+      {{"x", "--keep=-", "--removed=@r", "@in"},
+       {},
+       {{"r", kRemoved}},
+       1,
+       "",
+       "linesieve-cli: -: I/O error 28 (No space left on device).\n",
+       {},
+       "",
+       "/dev/full"},
+      {{"--summary", "x", "@in"},
+       {},
+       {{"inedit.txt", kKept}, {"in$del.txt", kRemoved}},
+       1,
+       "",
+       "linesieve-cli: write error: No space left on device\n",
+       {},
+       "",
+       "/dev/full"},
+      // Where an end mark ends the input with bytes after it, a warning says
+      // how many; none where the mark is the last byte.
+      {{"-c", "x", "@in"},
+       {{"in",
+         "a\n\x1a"
+         "b x\n"}},
+       {},
+       0,
+       "@in: 1 kept, 0 removed\n",
+       "linesieve-cli: @in: the end mark (0x1A) at byte 3 ended the input; the remaining 4 bytes "
+       "were not read\n"},
+      {{"-c", "x", "@in"},
+       {{"in", "a\n\x1a\n"}},
+       {},
+       0,
+       "@in: 1 kept, 0 removed\n",
+       "linesieve-cli: @in: the end mark (0x1A) at byte 3 ended the input; the remaining 1 byte "
+       "was not read\n"},
+      {{"-c", "x", "@in"}, {{"in", "a\n  \x1a"}}, {}, 0, "@in: 1 kept, 0 removed\n"},
+      {{"-c", "x", "-"},
+       {},
+       {},
+       0,
+       "-: 1 kept, 0 removed\n",
+       "linesieve-cli: -: the end mark (0x1A) at byte 3 ended the input; what followed it was "
+       "not read\n",
+       "a\n\x1a"
+       "b x\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto expand = [&](std::string text) {
+      for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+        text.replace(at, 1, dir.path() + "/");
+      }
+      return text;
+    };
+    std::string joined;
+    for (const std::string& arg : c.args) joined += " [" + arg + "]";
+    SCOPED_TRACE(joined);
+    Files expected{{"in", kInput}};
+    for (const auto& [name, bytes] : c.before) expected[name] = bytes;
+    for (const auto& [name, bytes] : expected) {
+      if (bytes.rfind("->", 0) == 0) {
+        ASSERT_EQ(::symlink(bytes.substr(2).c_str(), (dir / name).c_str()), 0);
+      } else {
+        WriteFile(dir / name, bytes);
+      }
+    }
+    for (auto& [name, bytes] : expected) {
+      if (bytes.rfind("->", 0) == 0) bytes = "->" + expected[bytes.substr(2)];
+    }
+    for (const auto& [name, bytes] : c.after) expected[name] = bytes;
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(expand(arg));
+    ProcessOptions options;
+    options.stdin_bytes = c.stdin_bytes;
+    options.stdin_path = expand(c.stdin_path);
+    options.stdout_path = expand(c.stdout_path);
+    options.close_stdout = c.close_stdout;
+    const Outcome outcome = RunCli(args, options);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out, expand(c.out));
+    EXPECT_EQ(outcome.err, expand(c.err));
+    Files found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      found[name] = (entry.is_symlink() ? "->" : "") + ReadFile(dir / name);
+    }
+    EXPECT_EQ(found, expected);
+  }
 }
 
 // A FIFO as input whose keep file is the same FIFO would hold its own

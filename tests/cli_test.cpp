@@ -66,10 +66,21 @@ TEST(CliTest, UsageErrorsExitWithTwoAndOneLine) {
       {{"--"}, "missing FRAGMENT"},
       {{"--", "fragment"}, "missing FILE"},
       {{"-x", "file"}, "invalid option -- 'x'"},
+      {{"-hx", "file"}, "invalid option -- 'x'"},
+      {{"-c:", "file"}, "invalid option -- ':'"},
       {{"--bogus", "a", "b"}, "unrecognized option '--bogus'"},
+      {{"--bogus=1", "a", "b"}, "unrecognized option '--bogus=1'"},
+      {{"--summary=x", "a", "b"}, "option '--summary' doesn't allow an argument"},
+      {{"--su=", "a", "b"}, "option '--summary' doesn't allow an argument"},
+      {{"a", "b", "--kee"}, "option '--keep' requires an argument"},
+      {{"--fragm", "a", "b"},
+       "option '--fragm' is ambiguous; possibilities: '--fragment' "
+       "'--fragment-file'"},
       {{"a", "b", "-e"}, "option requires an argument -- 'e'"},
       {{"-f"}, "option requires an argument -- 'f'"},
+      {{"-ce"}, "option requires an argument -- 'e'"},
       {{"-e", "x"}, "missing FILE"},
+      {{"--fragment", "x"}, "missing FILE"},
   };
   for (const auto& [args, problem] : cases) {
     const Outcome outcome = RunCli(args);
@@ -97,7 +108,9 @@ TEST(CliTest, HelpAndVersion) {
 TEST(CliTest, FragmentsFromOptionsFilesAndTheFirstOperand) {
   TempDir dir;
   const std::string in = dir / "in";
-  WriteFile(dir / "list", "beta\r\n\n-x\ngam\r\r\n");  // beta, -x and gam\r
+  WriteFile(dir / "list",
+            "\xEF\xBB\xBF"
+            "beta\r\n\n-x\n");  // beta and -x, after a UTF-8 mark
   WriteFile(dir / "empty", "");
   struct Case {
     std::vector<std::string> args;
@@ -115,6 +128,9 @@ TEST(CliTest, FragmentsFromOptionsFilesAndTheFirstOperand) {
       {{"-e", "", in}, ""},
       {{"--", "-x", in}, "-x two\r\n"},
       {{"-e", "beta", "--", in}, "beta one\r\n"},
+      {{"--fragment=beta", in}, "beta one\r\n"},
+      {{"--fragment-file", dir / "list", "--fragment", "delta", in},
+       "beta one\r\n-x two\r\ndelta four\r\n"},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -128,19 +144,34 @@ TEST(CliTest, FragmentsFromOptionsFilesAndTheFirstOperand) {
   }
 }
 
-TEST(CliTest, FragmentFileThatCannotBeReadTouchesNoInput) {
+// A fragment file that cannot be read, or whose fragments could match no
+// line as they were meant (UTF-16, lines ended by CR alone), touches no input.
+TEST(CliTest, FragmentFileThatCannotBeUsedTouchesNoInput) {
   TempDir dir;
   WriteFile(dir / "in", "x\n");
   std::filesystem::create_directory(dir / "folder");
+  WriteFile(dir / "utf16le", std::string("\xFF\xFEx\0\n\0", 6));
+  WriteFile(dir / "utf16be", std::string("\xFE\xFF\0x\0\n", 6));
+  WriteFile(dir / "cr-ends", "alpha\rbeta\r");
+  WriteFile(dir / "cr-inside", "alpha\nbe\rta\r\n");
+  const std::string kUtf16 =
+      ": the file is in UTF-16 (it begins with its byte order mark), and fragments are bytes: "
+      "convert it first, for example with iconv.\n";
+  const std::string kCr =
+      ": a fragment cannot hold a CR, since no line holds one (a CR alone does not end a line).\n";
   const std::pair<std::string, std::string> cases[] = {
-      {dir / "missing", "No such file or directory"},
-      {dir / "folder", kFolderUnreadable},
+      {"missing", ": cannot read the fragments (No such file or directory).\n"},
+      {"folder", ": cannot read the fragments (" + kFolderUnreadable + ").\n"},
+      {"utf16le", kUtf16},
+      {"utf16be", kUtf16},
+      {"cr-ends", ":1" + kCr},
+      {"cr-inside", ":2" + kCr},
   };
-  for (const auto& [list, reason] : cases) {
-    const Outcome outcome = RunCli({"-e", "x", "-f", list, dir / "in"});
+  for (const auto& [list, message] : cases) {
+    SCOPED_TRACE(list);
+    const Outcome outcome = RunCli({"-e", "x", "-f", dir / list, dir / "in"});
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err,
-              "linesieve-cli: " + list + ": cannot read the fragments (" + reason + ").\n");
+    EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / list) + message);
     EXPECT_FALSE(test_support::FileExists(dir / "inedit.txt"));
   }
 }

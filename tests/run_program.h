@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@ namespace linesieve::test_support {
 
 struct Outcome {
   int status = -1;  // the exit status, or -1 when the program ended otherwise
+  int signal = 0;   // the signal that ended it, where the system has them
   std::string out;
   std::string err;
 };
@@ -16,11 +18,18 @@ struct ProcessOptions {
   // Limits of the program's process, where the system has them.
   unsigned long long address_space = 0;  // bytes; 0: no limit
   unsigned long long file_size = 0;      // bytes; 0: no limit
-  // Runs in the test while the program runs, before its output is read.
-  std::function<void()> while_running;
-  // Files for the standard streams instead of the captured output.
+  // Runs in the test while the program runs, before its output is read,
+  // with the program's process id.
+  std::function<void(long process_id)> while_running;
+  // Standard input: these bytes (through a pipe on POSIX, from a file on
+  // Windows), or the file at stdin_path; with neither, an empty device.
+  std::optional<std::string> stdin_bytes;
+  std::string stdin_path;
+  // Files for the standard streams instead of the captured output, or
+  // standard output closed.
   std::string stdout_path;
   std::string stderr_path;
+  bool close_stdout = false;
 #if defined(_WIN32)
   // Variables for the program, NAME=value, over the test's own environment.
   std::vector<std::string> environment;

@@ -119,13 +119,20 @@ Outcome RunProgramWide(const std::wstring& program, const std::vector<std::wstri
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  std::string in_path = options.stdin_path.empty() ? "NUL" : options.stdin_path;
+  if (options.stdin_bytes) {
+    in_path = dir / "in";
+    WriteFile(in_path, *options.stdin_bytes);
+  }
+  startup.hStdInput = InheritableFile(Wide(in_path), GENERIC_READ, OPEN_EXISTING);
   if (console) {
     // The console's own handles, which the system gives the program itself.
     startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   } else {
-    startup.hStdOutput = InheritableFile(Wide(out_path), GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdOutput = options.close_stdout
+                             ? nullptr
+                             : InheritableFile(Wide(out_path), GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = InheritableFile(Wide(err_path), GENERIC_WRITE, CREATE_ALWAYS);
   }
   std::wstring environment = EnvironmentBlock(options.environment);
@@ -135,12 +142,12 @@ Outcome RunProgramWide(const std::wstring& program, const std::vector<std::wstri
                        CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &process);
   ::CloseHandle(startup.hStdInput);
   if (!console) {
-    ::CloseHandle(startup.hStdOutput);
+    if (startup.hStdOutput != nullptr) ::CloseHandle(startup.hStdOutput);
     ::CloseHandle(startup.hStdError);
   }
   Outcome outcome;
   if (started) {
-    if (options.while_running) options.while_running();
+    if (options.while_running) options.while_running(static_cast<long>(process.dwProcessId));
     if (::WaitForSingleObject(process.hProcess, 30'000) != WAIT_OBJECT_0) {
       ::TerminateProcess(process.hProcess, 255);
       ::WaitForSingleObject(process.hProcess, INFINITE);
