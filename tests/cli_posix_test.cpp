@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -164,10 +165,23 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
        in + "edit.txt", ::geteuid() == 0 ? "" : "File access denied (Permission denied)"},
       {"the removal file is the input",
        [&] {
-         EXPECT_EQ(::symlink("in", (in + "$del.txt").c_str()), 0);
+         EXPECT_EQ(::link(in.c_str(), (in + "$del.txt").c_str()), 0);
          return ProcessOptions{};
        },
        in + "$del.txt", "I/O error 32 (The output would be the input itself)"},
+      {"a link planted as keep file",
+       [&] {
+         WriteFile(dir / "victim", "precious");
+         EXPECT_EQ(::symlink("victim", (in + "edit.txt").c_str()), 0);
+         return ProcessOptions{};
+       },
+       in + "edit.txt", "File access denied (The output is a link, which is not followed)"},
+      {"a dangling link planted as removal file",
+       [&] {
+         EXPECT_EQ(::symlink("created", (in + "$del.txt").c_str()), 0);
+         return ProcessOptions{};
+       },
+       in + "$del.txt", "File access denied (The output is a link, which is not followed)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,6 +192,8 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
     EXPECT_EQ(outcome.err, "linesieve-cli: " + c.file + ": " + c.message + ".\n");
     EXPECT_EQ(ReadFile(in), input);
   }
+  EXPECT_EQ(ReadFile(dir / "victim"), "precious") << "nothing written through a link";
+  EXPECT_FALSE(testing::FileExists(dir / "created")) << "nothing created through a link";
 }
 
 // An input beside which no file can be created: a process substitution's
@@ -482,7 +498,7 @@ TEST(CliTest, InputsAndOutputsNamedEveryWay) {
 TEST(CliTest, OutputThatIsTheInputOfAnyKindIsRefused) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  ASSERT_EQ(::symlink("fifo", (dir / "fifoedit.txt").c_str()), 0);
+  ASSERT_EQ(::link((dir / "fifo").c_str(), (dir / "fifoedit.txt").c_str()), 0);
   // Held open for reading and writing, so that the program's open of its
   // input does not wait for a writer.
   const int held = ::open((dir / "fifo").c_str(), O_RDWR);
@@ -493,8 +509,11 @@ TEST(CliTest, OutputThatIsTheInputOfAnyKindIsRefused) {
   EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "fifoedit.txt") +
                              ": I/O error 32 (The output would be the input itself).\n");
 
+  // The outputs follow no link: the device's own node beside the input.
   ASSERT_EQ(::symlink("/dev/null", (dir / "null").c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/null", (dir / "null$del.txt").c_str()), 0);
+  if (::mknod((dir / "null$del.txt").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a node of /dev/null";
+  }
   outcome = RunCli({"x", dir / "null"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / "null$del.txt") +
@@ -517,7 +536,10 @@ TEST(CliTest, BlockDeviceThatIsBothInputAndOutputIsNotWritten) {
   if (device.empty()) GTEST_SKIP() << "no loop device could be made here";
   device.pop_back();  // the line's end
   ASSERT_EQ(::symlink(device.c_str(), (dir / "dev").c_str()), 0);
-  ASSERT_EQ(::symlink(device.c_str(), (dir / "devedit.txt").c_str()), 0);
+  struct stat node {};
+  ASSERT_EQ(::stat(device.c_str(), &node), 0);
+  // The outputs follow no link: a node of the device's own as keep file.
+  ASSERT_EQ(::mknod((dir / "devedit.txt").c_str(), S_IFBLK | 0600, node.st_rdev), 0);
   const Outcome outcome = RunCli({"x", dir / "dev"});
   EXPECT_EQ(::system(("losetup -d " + device).c_str()), 0);
   EXPECT_EQ(outcome.status, 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,28 +87,86 @@ TEST(PosixFileErrorsTest, TooManyOpenFiles) {
   EXPECT_FALSE(FileExists(dir / "in$del.txt"));
 }
 
+// A device node of the device `major`:`minor` at `path`, where this user
+// may make one (root, outside a nodev mount). The outputs follow no link, so
+// a device is reached by a node of its own beside the input.
+bool MadeDevice(const std::string& path, unsigned major, unsigned minor) {
+  return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0;
+}
+
 TEST(PosixFileErrorsTest, FullDiskFailsWithItsOwnNumberAndKeepsTheInput) {
   TempDir dir;
   WriteFile(dir / "in", kInput);
-  ASSERT_EQ(::symlink("/dev/full", (dir / "inedit.txt").c_str()), 0);
+  if (!MadeDevice(dir / "inedit.txt", 1, 7)) GTEST_SKIP() << "cannot make a node of /dev/full";
   const EInOutError error = FailedRun(dir / "in");
   EXPECT_EQ(error.ErrorCode(), 28);
   EXPECT_STREQ(error.what(), "I/O error 28");
+  EXPECT_EQ(error.Path(), dir / "inedit.txt");
   EXPECT_EQ(ReadFile(dir / "in"), kInput);
   EXPECT_EQ(ReadFile(dir / "in$del.txt"), "remove x\r\n") << "the removal file was closed first";
 }
 
-TEST(PosixFileErrorsTest, OutputThatIsTheInputIsRefusedBeforeAnythingIsEmptied) {
+// A link planted as an output, by a user who may write the folder but not
+// the file it points to, would have the run write that file (or create one
+// elsewhere); it is refused by name, and nothing is written through it.
+TEST(PosixFileErrorsTest, OutputThatIsALinkIsRefusedAndNothingIsWrittenThroughIt) {
+  TempDir dir;
+  ::mkdir((dir / "elsewhere").c_str(), 0755);
+  struct Case {
+    const char* output;
+    const char* target;  // relative to the input's folder
+    bool target_exists;
+  };
+  const Case cases[] = {
+      {"inedit.txt", "elsewhere/config", true},
+      {"in$del.txt", "elsewhere/config", true},
+      {"inedit.txt", "elsewhere/new", false},
+      {"in$del.txt", "elsewhere/new", false},
+      {"inedit.txt", "in", true},  // the input itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.output) + " -> " + c.target);
+    for (const char* name : {"inedit.txt", "in$del.txt", "elsewhere/new"}) {
+      ::unlink((dir / name).c_str());
+    }
+    WriteFile(dir / "in", kInput);
+    WriteFile(dir / "elsewhere/config", "precious\n");
+    ASSERT_EQ(::symlink(c.target, (dir / c.output).c_str()), 0);
+    const EInOutError error = FailedRun(dir / "in");
+    EXPECT_EQ(error.ErrorCode(), 5);
+    EXPECT_STREQ(error.what(), "File access denied");
+    EXPECT_EQ(error.Path(), dir / c.output);
+    EXPECT_EQ(error.Detail(), "The output is a link, which is not followed");
+    EXPECT_EQ(ReadFile(dir / "in"), kInput);
+    EXPECT_EQ(ReadFile(dir / "elsewhere/config"), "precious\n");
+    EXPECT_FALSE(FileExists(dir / "elsewhere/new"));
+    if (std::string(c.output) == "inedit.txt") {
+      EXPECT_FALSE(FileExists(dir / "in$del.txt")) << "nothing created after the keep file";
+    }
+  }
+}
+
+// The input may be reached through a link; only the outputs may not be one.
+TEST(PosixFileErrorsTest, InputThroughALinkIsSplitBesideTheLink) {
+  TempDir dir;
+  ::mkdir((dir / "elsewhere").c_str(), 0755);
+  WriteFile(dir / "elsewhere/list", kInput);
+  ASSERT_EQ(::symlink("elsewhere/list", (dir / "in").c_str()), 0);
+  RunLineFilter(dir / "in", "x");
+  EXPECT_EQ(ReadFile(dir / "inedit.txt"), "keep me\r\n");
+  EXPECT_EQ(ReadFile(dir / "in$del.txt"), "remove x\r\n");
+  EXPECT_EQ(ReadFile(dir / "elsewhere/list"), kInput);
+}
+
+TEST(PosixFileErrorsTest, BothOutputsThatAreOneFileAreRefused) {
   TempDir dir;
   WriteFile(dir / "in", kInput);
-  ASSERT_EQ(::symlink("in", (dir / "inedit.txt").c_str()), 0);
-  EXPECT_EQ(FailedRun(dir / "in").ErrorCode(), 32);
-  EXPECT_EQ(ReadFile(dir / "in"), kInput);
-  EXPECT_FALSE(FileExists(dir / "in$del.txt"));
-
-  ::unlink((dir / "inedit.txt").c_str());
-  ASSERT_EQ(::symlink("inedit.txt", (dir / "in$del.txt").c_str()), 0);
-  EXPECT_EQ(FailedRun(dir / "in").ErrorCode(), 32) << "the removal file is the keep file";
+  WriteFile(dir / "inedit.txt", "old");
+  ASSERT_EQ(::link((dir / "inedit.txt").c_str(), (dir / "in$del.txt").c_str()), 0);
+  const EInOutError error = FailedRun(dir / "in");
+  EXPECT_EQ(error.ErrorCode(), 32);
+  EXPECT_EQ(error.Path(), dir / "in$del.txt");
+  EXPECT_EQ(error.Detail(), "Both outputs would be one file");
   EXPECT_EQ(ReadFile(dir / "in"), kInput);
 }
 
@@ -142,8 +201,9 @@ TEST(PosixFileErrorsTest, PipeAsInputIsReadToTheWritersEnd) {
 TEST(PosixFileErrorsTest, DevicesAsOutputsAreNotLockedOrEmptied) {
   TempDir dir;
   WriteFile(dir / "in", kInput);
-  ASSERT_EQ(::symlink("/dev/null", (dir / "inedit.txt").c_str()), 0);
-  ASSERT_EQ(::symlink("/dev/null", (dir / "in$del.txt").c_str()), 0);
+  if (!MadeDevice(dir / "inedit.txt", 1, 3) || !MadeDevice(dir / "in$del.txt", 1, 3)) {
+    GTEST_SKIP() << "cannot make nodes of /dev/null";
+  }
   RunLineFilter(dir / "in", "x");
   TextLineWriter held("/dev/null");
   RunLineFilter(dir / "in", "x");  // another writer of the device does not conflict

@@ -136,6 +136,38 @@ TEST(WindowsFileErrorsTest, InputHeldByARunCannotBeWrittenByAnotherProcess) {
   EXPECT_EQ(ReadFile(dir / "in"), kInput);
 }
 
+// A symbolic link as an output is refused and nothing is written or created
+// through it. Wine (8.0) makes no link that it reports as a reparse point,
+// and follows the links of the Unix side as their files: there the test
+// cannot run.
+TEST(WindowsFileErrorsTest, OutputThatIsALinkIsRefusedAndNothingIsWrittenThroughIt) {
+  TempDir dir;
+  WriteFile(dir / "in", kInput);
+  WriteFile(dir / "config", "precious");
+  const auto link = [&](const char* output, const char* target) {
+    if (!::CreateSymbolicLinkA((dir / output).c_str(), target,
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+      return false;
+    }
+    const DWORD attributes = ::GetFileAttributesA((dir / output).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  };
+  if (!link("inedit.txt", "config")) GTEST_SKIP() << "this system makes no symbolic links";
+  ASSERT_TRUE(link("in$del.txt", "created"));
+  EInOutError error = FailedRun(dir / "in");
+  EXPECT_EQ(error.ErrorCode(), 5);
+  EXPECT_EQ(error.Path(), dir / "inedit.txt");
+  EXPECT_EQ(error.Detail(), "The output is a link, which is not followed");
+  ::DeleteFileA((dir / "inedit.txt").c_str());
+  error = FailedRun(dir / "in");
+  EXPECT_EQ(error.ErrorCode(), 5);
+  EXPECT_EQ(error.Path(), dir / "in$del.txt");
+  EXPECT_EQ(ReadFile(dir / "config"), "precious");
+  EXPECT_FALSE(FileExists(dir / "created"));
+  EXPECT_EQ(ReadFile(dir / "in"), kInput);
+}
+
 // A path in the system's ANSI code page opens the file whose name it spells.
 TEST(WindowsFileErrorsTest, PathInTheAnsiCodePageOpensItsFile) {
   if (::GetACP() != 1251) GTEST_SKIP() << "needs the Cyrillic code page 1251";

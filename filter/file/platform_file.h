@@ -27,7 +27,9 @@ Handle DuplicateStandardStream(StandardStream stream);
 Handle OpenExisting(const std::string& path);
 
 // Opens or creates a file for writing without emptying it and without
-// waiting for a reader (a FIFO).
+// waiting for a reader (a FIFO). A link at the path (a symbolic link, or on
+// Windows a reparse point that stands for another file) is not followed:
+// the answer is kNoHandle, and nothing was opened, created or written.
 Handle OpenOutput(const std::string& path);
 
 struct FileStatus {

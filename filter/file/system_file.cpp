@@ -62,7 +62,14 @@ SystemFile SystemFile::OpenForReading(const std::string& path) {
 
 SystemFile SystemFile::OpenForWriting(const std::string& path, const HeldFiles& held) {
   CheckPath(path);
-  SystemFile file(platform::OpenOutput(path), path);
+  // The outputs lie beside the input: a link there, which another user may
+  // have planted, would have the run write or create some other file.
+  const platform::Handle handle = platform::OpenOutput(path);
+  if (handle == platform::kNoHandle) {
+    throw EInOutError(InOutErrorRow::kFileAccessDenied, path,
+                      "The output is a link, which is not followed");
+  }
+  SystemFile file(handle, path);
   file.ReadIdentity();
   CheckNotHeld(file.handle_, file.identity_, held, path);
   platform::ShareForWriting(file.handle_, {file.identity_, file.size_when_opened_}, path);

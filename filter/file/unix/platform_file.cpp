@@ -108,14 +108,20 @@ Handle OpenOutput(const std::string& path) {
   // No O_TRUNC: the file is emptied only once it is known to be free. Opened
   // without blocking, so that a FIFO without a reader fails (ENXIO) instead of
   // waiting for ever; writes block again afterwards.
-  const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_NONBLOCK);
+  // A symbolic link at the path is not followed: O_NOFOLLOW fails with ELOOP.
+  const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
+    const int error = errno;
+    struct stat info;
+    if (error == ELOOP && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      return kNoHandle;
+    }
     // A create finds no file to miss: where it answers ENOENT, the path
     // cannot hold a new file (a missing folder, or /proc, or /dev/fd).
-    if (errno == ENOENT) {
+    if (error == ENOENT) {
       throw EInOutError(InOutErrorRow::kInvalidFilename, path, std::strerror(ENOENT));
     }
-    ThrowSystemError(errno, path);
+    ThrowSystemError(error, path);
   }
   SystemCalls& calls = ActiveSystemCalls();
   const int flags = calls.GetStatusFlags(fd);

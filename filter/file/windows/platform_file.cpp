@@ -70,6 +70,16 @@ platform::Handle Opened(HANDLE handle, const std::string& path) {
   return reinterpret_cast<platform::Handle>(handle);
 }
 
+// The identity of a file just opened; the handle is closed when it fails.
+FileIdentity IdentityOrClose(platform::Handle handle, const std::string& path) {
+  try {
+    return platform::Status(handle, path).identity;
+  } catch (...) {
+    platform::CloseQuietly(handle);
+    throw;
+  }
+}
+
 }  // namespace
 
 namespace platform {
@@ -96,15 +106,41 @@ Handle OpenExisting(const std::string& path) {
 }
 
 Handle OpenOutput(const std::string& path) {
-  // Opened without emptying: the share check comes with the open.
-  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring wide = WidePath(path);
+  // Opened without emptying: the share check comes with the open. A reparse
+  // point is opened itself, not what it points to, so that nothing is
+  // created or written through a link.
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   // A create finds no file to miss: where it answers "not found" (wine does
   // for a name too long), the path cannot hold a new file.
   if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
     throw EInOutError(InOutErrorRow::kInvalidFilename, path, SystemErrorText(ERROR_FILE_NOT_FOUND));
   }
-  return Opened(handle, path);
+  const Handle opened = Opened(handle, path);
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (::GetFileType(handle) != FILE_TYPE_DISK ||
+      !::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return opened;
+  }
+  const FileIdentity first = IdentityOrClose(opened, path);
+  CloseQuietly(opened);
+  // A symbolic link or a junction stands for another file.
+  if (IsReparseTagNameSurrogate(tag.ReparseTag)) return kNoHandle;
+  // Any other reparse point (a cloud or deduplicated file) is the file
+  // itself, to be opened through the system's filter for it: opened again
+  // as an existing file, which must be the one just seen, so that a link
+  // put in its place meanwhile is not followed either.
+  const Handle again = Opened(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                              path);
+  if (!IdentityOrClose(again, path).SameFileAs(first)) {
+    CloseQuietly(again);
+    return kNoHandle;
+  }
+  return again;
 }
 
 FileStatus Status(Handle handle, const std::string& path) {
