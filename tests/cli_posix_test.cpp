@@ -193,7 +193,7 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
     EXPECT_EQ(ReadFile(in), input);
   }
   EXPECT_EQ(ReadFile(dir / "victim"), "precious") << "nothing written through a link";
-  EXPECT_FALSE(testing::FileExists(dir / "created")) << "nothing created through a link";
+  EXPECT_FALSE(test_support::FileExists(dir / "created")) << "nothing created through a link";
 }
 
 // An input beside which no file can be created: a process substitution's
@@ -218,7 +218,8 @@ TEST(CliTest, InputWhereNoOutputCanBeCreatedIsAnInvalidFilename) {
 // Every way of naming the input and the outputs, against the same bytes, and
 // every refusal: after each run the folder holds exactly the files listed
 // (the input unchanged among them), and standard output and error say
-// exactly what is given. "@" stands for the case's folder and "/".
+// exactly what is given. "@" stands for the case's folder and "/"; a file
+// that holds "->X" is a symbolic link to X, "=>X" a hard link to X.
 TEST(CliTest, InputsAndOutputsNamedEveryWay) {
   const std::string kInput = "keep one\n  drop x\n\nkeep two\r\n";
   const std::string kKept = "keep one\r\nkeep two\r\n";
@@ -327,11 +328,17 @@ TEST(CliTest, InputsAndOutputsNamedEveryWay) {
        "",
        "linesieve-cli: @in: I/O error 32 (The output would be the input itself).\n"},
       {{"x", "--keep=@link", "@in"},
-       {{"link", "->in"}},
+       {{"link", "=>in"}},
        {},
        1,
        "",
        "linesieve-cli: @link: I/O error 32 (The output would be the input itself).\n"},
+      {{"x", "--keep=@link", "@in"},
+       {{"link", "->in"}},
+       {},
+       1,
+       "",
+       "linesieve-cli: @link: File access denied (The output is a link, which is not followed).\n"},
       {{"x", "--keep=@r", "--removed=@r", "@in"},
        {{"r", "old"}},
        {},
@@ -339,7 +346,7 @@ TEST(CliTest, InputsAndOutputsNamedEveryWay) {
        "",
        "linesieve-cli: @r: I/O error 32 (Both outputs would be one file).\n"},
       {{"x", "--keep=@link", "--removed=@r", "@in"},
-       {{"r", "old"}, {"link", "->r"}},
+       {{"r", "old"}, {"link", "=>r"}},
        {},
        1,
        "",
@@ -461,15 +468,20 @@ TEST(CliTest, InputsAndOutputsNamedEveryWay) {
     SCOPED_TRACE(joined);
     Files expected{{"in", kInput}};
     for (const auto& [name, bytes] : c.before) expected[name] = bytes;
+    // Files first, then the links to them.
+    for (const auto& [name, bytes] : expected) {
+      if (bytes.rfind("->", 0) != 0 && bytes.rfind("=>", 0) != 0) WriteFile(dir / name, bytes);
+    }
     for (const auto& [name, bytes] : expected) {
       if (bytes.rfind("->", 0) == 0) {
         ASSERT_EQ(::symlink(bytes.substr(2).c_str(), (dir / name).c_str()), 0);
-      } else {
-        WriteFile(dir / name, bytes);
+      } else if (bytes.rfind("=>", 0) == 0) {
+        ASSERT_EQ(::link((dir / bytes.substr(2)).c_str(), (dir / name).c_str()), 0);
       }
     }
     for (auto& [name, bytes] : expected) {
       if (bytes.rfind("->", 0) == 0) bytes = "->" + expected[bytes.substr(2)];
+      if (bytes.rfind("=>", 0) == 0) bytes = expected[bytes.substr(2)];
     }
     for (const auto& [name, bytes] : c.after) expected[name] = bytes;
     std::vector<std::string> args;
