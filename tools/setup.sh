@@ -16,6 +16,7 @@ case "${1:-}" in
     packages+=(
       googletest libgtest-dev
       xvfb xdotool x11-utils dbus-daemon
+      at-spi2-core python3-pyatspi
       clang libclang-rt-14-dev
     )
     ;;
