@@ -89,6 +89,8 @@ void TApplication::ShowError(const std::string& message) {
   box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                      Qt::WindowCloseButtonHint);
   box.setWindowModality(Qt::ApplicationModal);
+  // The program's icon, not the window manager's stand-in.
+  if (!forms_.empty()) box.setWindowIcon(forms_.front()->Native()->windowIcon());
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
     const int caption =
         box.fontMetrics().horizontalAdvance(title) + NativeApplication::kCaptionFrameRoom;
