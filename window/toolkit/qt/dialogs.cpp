@@ -12,7 +12,12 @@ bool TOpenDialog::Execute() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);  // a missing file may be typed
   if (!FileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(FileName)));
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const int answer = dialog.exec();
+  if (answer != QDialog::Accepted) return false;
+  // The caller's run keeps the event loop waiting: the owner is painted
+  // over what the closed dialog left on it now, from Qt's own copy of its
+  // content, without taking any input.
+  if (owner_ != nullptr) owner_->Native()->repaint();
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
   const QString path = chosen.first();
