@@ -16,7 +16,7 @@ case "${1:-}" in
     packages+=(
       googletest libgtest-dev
       xvfb xdotool x11-utils dbus-daemon
-      at-spi2-core python3-pyatspi
+      at-spi2-core python3-pyatspi openbox wmctrl x11-apps
       clang libclang-rt-14-dev
     )
     ;;
