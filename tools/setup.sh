@@ -22,7 +22,7 @@ case "${1:-}" in
     ;;
   --windows)
     packages=(
-      cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 locales
+      cmake make g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine locales
       xvfb xdotool xclip msitools wixl
     )
     ;;

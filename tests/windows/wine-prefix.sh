@@ -24,6 +24,12 @@ case "${1:-}" in
     wineserver -p </dev/null >/dev/null 2>&1
     timeout 300 wineboot -i </dev/null >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
+    # wine's own Marlett (the frame's buttons) and Tahoma (its dialogs' font),
+    # which it does not find in its font folder by itself: without them the
+    # buttons show as the letters "0 1 r".
+    for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+      [ -e "$WINEPREFIX/drive_c/windows/Fonts/$font" ] || cp "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+    done
     ;;
   stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
