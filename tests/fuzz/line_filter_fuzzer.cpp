@@ -3,18 +3,28 @@
 //
 // Input layout: byte 0 picks the block size (its low seven bits, modulo the
 // number of sizes) and whether the scans may use their widest vectors (its
-// high bit), byte 1 the fragment's length (0-7), then the fragment, then the
-// file's contents.
+// high bit). Byte 1 below 8 is the fragment's length, then the fragment,
+// then the file's contents. Byte 1 from 8 on asks for several fragments:
+// 1 + byte1 / 8 of them, each a length byte (modulo 40) and its bytes, then
+// the file's contents; its low three bits pick the set matcher: the one
+// chosen for the set, the portable one with its vector filter or its hash
+// filter, or Hyperscan where it is built in.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "filter/line_filter.h"
+#include "filter/match/fragment_set_matcher.h"
+#include "filter/match/make_line_matcher.h"
 #include "filter/scan/byte_scan.h"
+#if defined(LINESIEVE_HYPERSCAN)
+#include "filter/match/hyperscan_matcher.h"
+#endif
 #include "tests/reference_reader.h"
 #include "tests/test_files.h"
 
@@ -24,11 +34,55 @@ using linesieve::test_support::Escaped;
 using linesieve::test_support::ReadFile;
 using linesieve::test_support::WriteFile;
 
-void Check(bool agrees, const char* what, const std::string& input, const std::string& fragment) {
+void Check(bool agrees, const char* what, const std::string& input,
+           const std::vector<std::string>& fragments) {
   if (agrees) return;
-  std::fprintf(stderr, "%s differs\ninput: %s\nfragment: %s\n", what, Escaped(input).c_str(),
-               Escaped(fragment).c_str());
+  std::fprintf(stderr, "%s differs\ninput: %s\n", what, Escaped(input).c_str());
+  for (const std::string& fragment : fragments) {
+    std::fprintf(stderr, "fragment: %s\n", Escaped(fragment).c_str());
+  }
   std::abort();
+}
+
+std::unique_ptr<linesieve::LineMatcher> MakeSetMatcher(unsigned kind,
+                                                       const std::vector<std::string>& all) {
+  using linesieve::FragmentSetMatcher;
+  const std::vector<std::string> usable = linesieve::UsableFragments(all);
+  if (usable.size() >= 2) {
+    switch (kind / 2) {
+      case 1:
+        return std::make_unique<FragmentSetMatcher>(usable, FragmentSetMatcher::Filter::kVector);
+      case 2:
+        return std::make_unique<FragmentSetMatcher>(usable, FragmentSetMatcher::Filter::kHash);
+#if defined(LINESIEVE_HYPERSCAN)
+      case 3:
+        if (auto matcher = linesieve::HyperscanMatcher::Make(usable)) return matcher;
+        break;
+#endif
+    }
+  }
+  return linesieve::MakeLineMatcher(all);
+}
+
+// Several fragments and the file's contents after them, as byte 1 asks.
+void CheckSet(const std::uint8_t* data, std::size_t size, std::size_t block_size,
+              const std::string& path) {
+  std::vector<std::string> fragments;
+  std::size_t at = 2;
+  for (unsigned count = 1 + data[1] / 8; count > 0 && at < size; --count) {
+    const std::size_t length = std::min<std::size_t>(data[at] % 40, size - at - 1);
+    fragments.emplace_back(reinterpret_cast<const char*>(data) + at + 1, length);
+    at += 1 + length;
+  }
+  const std::string input(reinterpret_cast<const char*>(data) + at, size - at);
+  WriteFile(path, input);
+  const std::unique_ptr<linesieve::LineMatcher> matcher = MakeSetMatcher(data[1] % 8, fragments);
+  linesieve::RunOptions options;
+  options.block_size = block_size;
+  linesieve::RunLineFilter(path, *matcher, options);
+  const auto expected = linesieve::test_support::ReferenceRun(input, fragments);
+  Check(ReadFile(path + "edit.txt") == expected.keep, "keep file", input, fragments);
+  Check(ReadFile(path + "$del.txt") == expected.removal, "removal file", input, fragments);
 }
 
 }  // namespace
@@ -42,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::size_t block_sizes[] = {1, 2, 3, 127, 128, 129, 4096, 65536, 5, 13};
   const std::size_t block_size = block_sizes[(data[0] & 0x7F) % std::size(block_sizes)];
   linesieve::SetWideScanEnabled((data[0] & 0x80) == 0);
+  if (data[1] >= 8) {
+    CheckSet(data, size, block_size, path);
+    return 0;
+  }
   const std::size_t fragment_size = std::min<std::size_t>(data[1] % 8, size - 2);
   const std::string fragment(reinterpret_cast<const char*>(data) + 2, fragment_size);
   const std::string input(reinterpret_cast<const char*>(data) + 2 + fragment_size,
@@ -49,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(path, input);
 
   const std::vector<std::string> lines = linesieve::test_support::ReadLines(path, block_size);
-  Check(lines == linesieve::test_support::ReferenceLines(input), "reader", input, fragment);
+  Check(lines == linesieve::test_support::ReferenceLines(input), "reader", input, {fragment});
 
   linesieve::RunLineFilter(path, fragment, block_size);
   const auto expected = linesieve::test_support::ReferenceRun(input, fragment);
-  Check(ReadFile(path + "edit.txt") == expected.keep, "keep file", input, fragment);
-  Check(ReadFile(path + "$del.txt") == expected.removal, "removal file", input, fragment);
+  Check(ReadFile(path + "edit.txt") == expected.keep, "keep file", input, {fragment});
+  Check(ReadFile(path + "$del.txt") == expected.removal, "removal file", input, {fragment});
   return 0;
 }
