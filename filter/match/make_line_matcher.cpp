@@ -5,6 +5,7 @@
 #include "filter/match/can_occur.h"
 #include "filter/match/fragment_matcher.h"
 #include "filter/match/fragment_set_matcher.h"
+#include "filter/match/prefix_hash_filter.h"
 #if defined(LINESIEVE_HYPERSCAN)
 #include "filter/match/hyperscan_matcher.h"
 #endif
@@ -14,15 +15,21 @@ namespace {
 
 #if defined(LINESIEVE_HYPERSCAN)
 // Whether Hyperscan scans `fragments` faster than the portable matcher, by
-// more than its compile costs. The portable vector filter is the faster on
-// a few fragments. Hyperscan's compile grows faster than the set: about
-// 20-30 ms for 2,000 fragments or 32 KiB of them, which a scan of some
-// hundred MiB wins back, but 0.1-0.5 s for 10,000 and seconds to minutes
-// beyond, where the portable matcher does the whole job in less.
+// more than its compile costs. Measured on 256 MiB of text: the portable
+// matcher is the faster where its vector filter takes the set (up to 16
+// fragments) and where its hash filter looks at every second or fourth
+// place only (every fragment of 5 bytes or more): 1.6 x cp against 1.8 for
+// 100 fragments, 2.0 against 2.3 for 1,000. Hyperscan is the faster where
+// short fragments make the hash filter look at every place. Its compile
+// grows faster than the set: 12 ms for 1,000 fragments, 20-30 ms for 2,000
+// or 32 KiB of them, which such a scan wins back, but 0.1-0.5 s for 10,000
+// and seconds to minutes beyond, where the portable matcher does the whole
+// job in less.
 bool HyperscanPaysOff(const std::vector<std::string>& fragments) {
   constexpr std::size_t kMostFragments = 2000;
   constexpr std::size_t kMostBytes = 32 * 1024;
-  if (FragmentSetMatcher::VectorFilterSuits(fragments) || fragments.size() > kMostFragments) {
+  if (FragmentSetMatcher::VectorFilterSuits(fragments) ||
+      PrefixHashFilter::StrideFor(fragments) > 1 || fragments.size() > kMostFragments) {
     return false;
   }
   std::size_t bytes = 0;

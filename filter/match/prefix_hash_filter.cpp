@@ -56,9 +56,7 @@ PrefixHashFilter::PrefixHashFilter(const std::vector<std::string>& fragments) : 
   while (bits < 27 && (std::size_t{1} << bits) < 4096 * fragments.size()) ++bits;
   bits_.assign((std::size_t{1} << bits) / 32, 0);
   tables_.shift = 32 - bits;
-  std::size_t shortest = static_cast<std::size_t>(-1);
-  for (const std::string& fragment : fragments) shortest = std::min(shortest, fragment.size());
-  tables_.stride = shortest >= 7 ? 4 : shortest >= 5 ? 2 : 1;
+  tables_.stride = StrideFor(fragments);
   for (const std::string& fragment : fragments) {
     switch (fragment.size()) {
       case 1:
@@ -84,6 +82,12 @@ PrefixHashFilter::PrefixHashFilter(const std::vector<std::string>& fragments) : 
     }
   }
   tables_.bits = bits_.data();
+}
+
+unsigned PrefixHashFilter::StrideFor(const std::vector<std::string>& fragments) {
+  std::size_t shortest = static_cast<std::size_t>(-1);
+  for (const std::string& fragment : fragments) shortest = std::min(shortest, fragment.size());
+  return shortest >= 7 ? 4 : shortest >= 5 ? 2 : 1;
 }
 
 const char* PrefixHashFilter::Find(const char* from, const char* end) const {

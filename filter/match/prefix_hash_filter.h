@@ -26,6 +26,10 @@ class PrefixHashFilter {
   // The first place in [from, end) that may begin a fragment, or end.
   const char* Find(const char* from, const char* end) const;
 
+  // How far apart the places are that the filter looks at for `fragments`:
+  // 4 where each has 7 bytes or more, 2 for 5 or more, else 1.
+  static unsigned StrideFor(const std::vector<std::string>& fragments);
+
  private:
   // From p on, where [from, p) holds no place that passes.
   template <bool kShort, unsigned kStride>
