@@ -2,7 +2,8 @@
 // a given share of them holding a fragment and a given share indented, with
 // CR LF or LF line ends, and in each line, where asked, a byte that the text
 // rules treat apart (a lone CR, CR CR LF, an end mark); or a few very long
-// lines.
+// lines; or the worst cases of many fragments: fragments that share a first
+// part, and a log of URLs.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,15 @@ int Usage() {
                "usage: make_data short MIB FRAGMENT [crlf|lf] [MATCH%%] [INDENTED%%] [ODD] > file\n"
                "       make_data long COUNT MIB > file\n"
                "       make_data fragments COUNT > list\n"
+               "       make_data numbered COUNT PREFIX DIGITS SUFFIX > list\n"
+               "       make_data repeated MIB LINE > file\n"
+               "       make_data log MIB COUNT > file\n"
                "A FRAGMENT of @LIST puts one of the fragments of LIST, picked at random.\n"
                "ODD puts in every line a lone CR near its start (lone-cr), ends it with\n"
-               "CR CR LF (cr-cr-lf), or puts an end mark before its last byte (mark).\n");
+               "CR CR LF (cr-cr-lf), or puts an end mark before its last byte (mark).\n"
+               "numbered: PREFIX, the numbers 0 to COUNT-1 in at least DIGITS digits, SUFFIX.\n"
+               "repeated: LINE, each with CR LF. log: CR LF lines with a URL each, 1%% of them\n"
+               "https://hostN.example.com/path with N below COUNT.\n");
   return 2;
 }
 
@@ -93,6 +100,32 @@ int main(int argc, char** argv) {
         fragment += static_cast<char>(c < 26 ? 'a' + c : '0' + c - 26);
       }
       std::printf("%s\n", fragment.c_str());
+    }
+  } else if (std::strcmp(argv[1], "numbered") == 0 && argc == 6) {
+    for (int i = 0; i < std::atoi(argv[2]); ++i) {
+      std::printf("%s%0*d%s\n", argv[3], std::atoi(argv[4]), i, argv[5]);
+    }
+  } else if (std::strcmp(argv[1], "repeated") == 0 && argc == 4) {
+    const std::size_t total = std::strtoull(argv[2], nullptr, 10) << 20;
+    const std::string line = std::string(argv[3]) + "\r\n";
+    for (std::size_t written = 0; written + line.size() <= total; written += line.size()) {
+      std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+  } else if (std::strcmp(argv[1], "log") == 0 && argc == 4) {
+    const std::size_t total = std::strtoull(argv[2], nullptr, 10) << 20;
+    const long long hosts = std::atoll(argv[3]) * 100;
+    const char* const methods[] = {"GET", "POST", "PUT"};
+    const char* const tails[] = {"", "/a", "?q=1"};
+    char line[256];
+    for (std::size_t written = 0; written < total;) {
+      const int n =
+          std::snprintf(line, sizeof line,
+                        "2026-12-18T12:%02d:%02d %s https://host%lld.example.com/path%s %d %d\r\n",
+                        static_cast<int>(random() % 60), static_cast<int>(random() % 60),
+                        methods[random() % 3], static_cast<long long>(random() % hosts),
+                        tails[random() % 3], 200, static_cast<int>(random() % 100000));
+      std::fwrite(line, 1, n, stdout);
+      written += n;
     }
   } else if (std::strcmp(argv[1], "long") == 0) {
     const int count = std::atoi(argv[2]);

@@ -5,6 +5,11 @@
 # indented lines, the CR LF lines with a lone CR, CR CR LF or an end mark in
 # each (to be set beside crlf-1%), very long lines, many fragments, on tmpfs
 # and on a disk folder (with `sync` before each timed command there).
+# The many-fragment cases run twice: with the program as built (Hyperscan
+# where it pays) and with a build without Hyperscan (the portable set
+# matcher, as on Windows); the last three are the worst cases of large
+# sets: 10,000 fragments that share their first three bytes over lines of
+# the byte they share, 100,000 URLs over a 50 MiB log, 1,000,000 words.
 #
 # The floor is what one thread spends at least to read the file in blocks,
 # look at every byte once with AVX2 and write it out (bench/floor.cpp); for
@@ -28,14 +33,16 @@ fragment='иголка-7'
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLINESIEVE_WINDOW=OFF -DLINESIEVE_TESTS=OFF \
   -DLINESIEVE_BENCH=ON >/dev/null
 cmake --build build-bench -j >/dev/null
+cmake -S . -B build-bench-portable -DCMAKE_BUILD_TYPE=Release -DLINESIEVE_WINDOW=OFF \
+  -DLINESIEVE_TESTS=OFF -DLINESIEVE_HYPERSCAN=OFF >/dev/null
+cmake --build build-bench-portable -j --target linesieve-cli >/dev/null
 make_data=build-bench/bench/make_data
 floor=build-bench/bench/floor
 mkdir -p "$tmpfs" "$disk"
 
 # The programs a case may time, by name.
-declare -A programs=([cli]="${BENCH_CLI:-build-bench/linesieve-cli}")
-# Builds of other configurations add their programs here (for example one
-# without Hyperscan, for the portable set matcher).
+declare -A programs=([cli]="${BENCH_CLI:-build-bench/linesieve-cli}"
+  [portable]="${BENCH_PORTABLE_CLI:-build-bench-portable/linesieve-cli}")
 
 # name, program, folder, how make_data makes it (its arguments)
 cases=(
@@ -53,6 +60,16 @@ cases=(
   "10-frags      cli $tmpfs many 256 10"
   "100-frags     cli $tmpfs many 256 100"
   "1000-frags    cli $tmpfs many 256 1000"
+  "10-portable   portable $tmpfs many 256 10"
+  "100-portable  portable $tmpfs many 256 100"
+  "1000-portable portable $tmpfs many 256 1000"
+  # The worst cases: `sharing MIB COUNT`, `urls MIB COUNT`, and many again.
+  "sharing       cli $tmpfs sharing 1 10000"
+  "sharing-port  portable $tmpfs sharing 1 10000"
+  "urls          cli $tmpfs urls 50 100000"
+  "urls-port     portable $tmpfs urls 50 100000"
+  "words         cli $tmpfs many 1 1000000"
+  "words-port    portable $tmpfs many 1 1000000"
 )
 
 # Wall seconds (from the shell's clock, finer than time's) and peak resident
@@ -71,6 +88,7 @@ printf '%-13s %7s %7s %7s %7s %6s %7s %6s %9s %4s\n' input cli_s floor_s cp_s gr
   'x_floor' 'x_grep' 'peak_KiB' same
 for entry in "${cases[@]}"; do
   read -r name program where kind a b c d e odd <<<"$entry"
+  list=
   if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qxF "$name"; then continue; fi
   cli=${programs[$program]}
   file="$where/$name.txt"
@@ -79,15 +97,26 @@ for entry in "${cases[@]}"; do
     frag=NEEDLE
     floor_mode=lines
     [ -s "$file" ] || "$make_data" long "$a" "$b" >"$file"
-  elif [ "$kind" = many ]; then
-    list="$where/$name.list"
-    [ -s "$list" ] || "$make_data" fragments "$b" >"$list"
-    [ -s "$file" ] || "$make_data" short "$a" "@$list" crlf 1 0 >"$file"
+  elif [ "$kind" = many ] || [ "$kind" = sharing ] || [ "$kind" = urls ]; then
+    # Named by what they hold, so that the cases of both programs share them.
+    list="$where/$kind-$b.list"
+    file="$where/$kind-$a-$b.txt"
+    case $kind in
+      many)
+        [ -s "$list" ] || "$make_data" fragments "$b" >"$list"
+        [ -s "$file" ] || "$make_data" short "$a" "@$list" crlf 1 0 >"$file" ;;
+      sharing)
+        [ -s "$list" ] || "$make_data" numbered "$b" aa 5 z >"$list"
+        [ -s "$file" ] || "$make_data" repeated "$a" "$(printf 'a%.0s' $(seq 99))" >"$file" ;;
+      urls)
+        [ -s "$list" ] || "$make_data" numbered "$b" https://host 0 .example.com/path >"$list"
+        [ -s "$file" ] || "$make_data" log "$a" "$b" >"$file" ;;
+    esac
   else
     frag=$b
     [ -s "$file" ] || "$make_data" short "$a" "$b" "$c" "$d" "$e" "${odd:-none}" >"$file"
   fi
-  if [ "$kind" = many ]; then
+  if [ -n "${list:-}" ]; then
     split=("$cli" -f "$list"); grep_args=(-F -f "$list")
   else
     split=("$cli" -- "$frag"); grep_args=(-F -- "$frag")
@@ -107,7 +136,7 @@ for entry in "${cases[@]}"; do
   # grep keeps line ends and blanks as they are: its outputs equal ours only
   # on CR LF lines without indentation or bytes the rules treat apart.
   same=n/a
-  if [ "$kind" = long ] || [ "$kind" = many ] || [ "$c" = crlf ] && [ "${e:-0}" = 0 ] && [ -z "$odd" ]; then
+  if [ "$kind" = long ] || [ -n "${list:-}" ] || [ "$c" = crlf ] && [ "${e:-0}" = 0 ] && [ -z "$odd" ]; then
     same=no
     cmp -s "$file\$del.txt" "$file.grep-del" && cmp -s "${file}edit.txt" "$file.grep-keep" && same=yes
   fi
