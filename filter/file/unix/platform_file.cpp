@@ -84,6 +84,11 @@ void LockWholeFile(int fd, short type, const std::string& path) {
 
 namespace platform {
 
+// What a pipe on standard input is asked to hold: read 64 KiB at a time
+// (its default), the program spends a third more waiting on its writer.
+// 1 MiB is what the system lets any process ask for unless told otherwise.
+constexpr int kPipeSize = 1 << 20;
+
 Handle DuplicateStandardStream(StandardStream stream) {
   const bool input = stream == StandardStream::kInput;
   const int fd = input ? STDIN_FILENO : STDOUT_FILENO;
@@ -95,6 +100,11 @@ Handle DuplicateStandardStream(StandardStream stream) {
   }
   const int copy = ActiveSystemCalls().Duplicate(fd);
   if (copy < 0) ThrowSystemError(errno, kStandardStreamName);
+#if defined(F_SETPIPE_SZ)
+  // Asked only: a pipe the system will not enlarge, or no pipe at all, stays
+  // as it is.
+  if (input) ::fcntl(copy, F_SETPIPE_SZ, kPipeSize);
+#endif
   return copy;
 }
 
