@@ -26,7 +26,7 @@ void TextLineWriter::Flush() {
 }
 
 void TextLineWriter::CountLinesIn(std::string_view lines) {
-  lines_ += std::count(lines.begin(), lines.end(), '\n');
+  lines_ += CountByte(lines.data(), lines.data() + lines.size(), '\n');
 }
 
 void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines) {
