@@ -290,9 +290,10 @@ TEST(MainWindow, EditBoxIsNamedByItsPrompt) {
 
   ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   IAccessible* accessible = nullptr;
-  ASSERT_EQ(::AccessibleObjectFromWindow(Edit(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                         reinterpret_cast<void**>(&accessible)),
-            S_OK);
+  ASSERT_EQ(
+      ::AccessibleObjectFromWindow(Edit(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&accessible)),
+      S_OK);
   VARIANT self{};
   self.vt = VT_I4;
   self.lVal = CHILDID_SELF;
