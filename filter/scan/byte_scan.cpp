@@ -11,6 +11,9 @@ namespace linesieve {
 
 #if defined(LINESIEVE_AVX2_SCAN)
 // Built for AVX2 in byte_scan_avx2.cpp.
+const unsigned char* FindFirstOfAvx2(const unsigned char* p, const unsigned char* end,
+                                     unsigned char a, unsigned char b, unsigned char c);
+const unsigned char* SkipBlankBytesAvx2(const unsigned char* p, const unsigned char* end);
 std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
                                std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen);
@@ -21,6 +24,13 @@ std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* nee
 #endif
 
 namespace {
+
+// The kernels every processor of the build runs.
+#if defined(__SSE2__)
+using Narrow = Sse2;
+#else
+using Narrow = Plain;
+#endif
 
 // Whether the processor can run the 32-byte scans at all.
 bool ProcessorHasAvx2() {
@@ -34,6 +44,17 @@ bool ProcessorHasAvx2() {
 // Whether the scans use 32 bytes at a time now (tests may hold them to 16).
 bool wide_scans = ProcessorHasAvx2();
 
+const unsigned char* Bytes(const char* p) {
+  return reinterpret_cast<const unsigned char*>(p);
+}
+
+const char* Chars(const unsigned char* p) {
+  return reinterpret_cast<const char*>(p);
+}
+
+// Short stretches are not worth the call into the wide kernel.
+constexpr std::ptrdiff_t kWideFrom = 256;
+
 }  // namespace
 
 bool SetWideScanEnabled(bool enabled) {
@@ -45,39 +66,54 @@ bool WideScansEnabled() {
   return wide_scans;
 }
 
+const char* FindFirstOf(const char* p, const char* end, char a, char b, char c) {
+  const auto ua = static_cast<unsigned char>(a), ub = static_cast<unsigned char>(b),
+             uc = static_cast<unsigned char>(c);
+#if defined(LINESIEVE_AVX2_SCAN)
+  if (wide_scans && end - p >= kWideFrom)
+    return Chars(FindFirstOfAvx2(Bytes(p), Bytes(end), ua, ub, uc));
+#endif
+  return Chars(FindFirstOfWith<Narrow>(Bytes(p), Bytes(end), ua, ub, uc));
+}
+
+const char* SkipBlankBytes(const char* p, const char* end) {
+#if defined(LINESIEVE_AVX2_SCAN)
+  if (wide_scans && end - p >= kWideFrom) return Chars(SkipBlankBytesAvx2(Bytes(p), Bytes(end)));
+#endif
+  return Chars(SkipBlankBytesWith<Narrow>(Bytes(p), Bytes(end)));
+}
+
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                            const FragmentEnds* ends, std::uint32_t* events, std::uint64_t* lf_bits,
                            std::size_t* scanned, bool* bare_lf_seen) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(p);
 #if defined(LINESIEVE_AVX2_SCAN)
-  if (wide_scans)
-    return FindLineEventsAvx2(bytes, size, end - p, ends, events, lf_bits, scanned, bare_lf_seen);
+  if (wide_scans) {
+    return FindLineEventsAvx2(Bytes(p), size, end - p, ends, events, lf_bits, scanned,
+                              bare_lf_seen);
+  }
 #endif
-  return FindLineEventsIn<Sse2>(bytes, size, end - p, ends, events, lf_bits, scanned, bare_lf_seen);
+  return FindLineEventsIn<Narrow>(Bytes(p), size, end - p, ends, events, lf_bits, scanned,
+                                  bare_lf_seen);
 }
 
 char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(p);
   auto* to = reinterpret_cast<unsigned char*>(out);
 #if defined(LINESIEVE_AVX2_SCAN)
-  if (wide_scans) return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(bytes, size, to));
+  if (wide_scans) return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(Bytes(p), size, to));
 #endif
-  return reinterpret_cast<char*>(CopyEndingLinesWithCrLfWith<Sse2>(bytes, size, to));
+  return reinterpret_cast<char*>(CopyEndingLinesWithCrLfWith<Narrow>(Bytes(p), size, to));
 }
 
 std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle) {
   if (needle.size() > size) return std::string_view::npos;
+  if (needle.size() == 1) {
+    const void* const found = std::memchr(text, needle[0], size);
+    return found != nullptr ? static_cast<const char*>(found) - text : std::string_view::npos;
+  }
 #if defined(LINESIEVE_AVX2_SCAN)
   if (wide_scans) return FindFragmentAvx2(text, size, needle.data(), needle.size());
 #endif
-#if defined(__SSE2__)
-  return FindFragmentWith<Sse2>(reinterpret_cast<const unsigned char*>(text), size,
-                                reinterpret_cast<const unsigned char*>(needle.data()),
-                                needle.size());
-#else
-  const void* found = ::memmem(text, size, needle.data(), needle.size());
-  return found ? static_cast<const char*>(found) - text : std::string_view::npos;
-#endif
+  return FindFragmentWith<Narrow>(Bytes(text), size, Bytes(needle.data()), needle.size());
 }
 
 }  // namespace linesieve

@@ -8,9 +8,6 @@
 #include <string_view>
 
 #include "filter/scan/fragment_ends.h"
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace linesieve {
 
@@ -18,53 +15,12 @@ namespace linesieve {
 inline constexpr char kEndMark = 0x1A;
 
 // The first byte in [p, end) that equals a, b or c, or end. The reader's hot
-// loop: lines are found by one scan for their stop bytes, 16 bytes at a time.
-inline const char* FindFirstOf(const char* p, const char* end, char a, char b, char c) {
-#if defined(__SSE2__)
-  if (end - p >= 16) {
-    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
-    const auto hits_at = [&](const char* chunk_at) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk_at));
-      return _mm_movemask_epi8(
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, va), _mm_cmpeq_epi8(chunk, vb)),
-                       _mm_cmpeq_epi8(chunk, vc)));
-    };
-    for (; end - p > 16; p += 16) {
-      if (const int mask = hits_at(p)) return p + __builtin_ctz(mask);
-    }
-    // The last 16 bytes, overlapping bytes already found clean.
-    const int mask = hits_at(end - 16);
-    return mask ? end - 16 + __builtin_ctz(mask) : end;
-  }
-#endif
-  for (; p < end; ++p) {
-    if (*p == a || *p == b || *p == c) return p;
-  }
-  return end;
-}
-
-}  // namespace linesieve
-
-namespace linesieve {
+// loop: lines are found by one scan for their stop bytes.
+const char* FindFirstOf(const char* p, const char* end, char a, char b, char c);
 
 // The first byte in [p, end) above 0x20 or equal to the end mark 0x1A, or end:
-// where blanks stop. Gigabytes of NUL bytes pass 16 at a time.
-inline const char* SkipBlankBytes(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(0x20), end_mark = _mm_set1_epi8(kEndMark);
-  for (; end - p >= 16; p += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, space), chunk));
-    const int marks = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, end_mark));
-    if (const int stops = (~blanks & 0xFFFF) | marks) return p + __builtin_ctz(stops);
-  }
-#endif
-  for (; p < end; ++p) {
-    const auto byte = static_cast<unsigned char>(*p);
-    if (byte > 0x20 || byte == kEndMark) return p;
-  }
-  return end;
-}
+// where blanks stop.
+const char* SkipBlankBytes(const char* p, const char* end);
 
 // How many bytes in [p, end) equal `byte`: the lines of text written in
 // bulk, counted at the speed of reading them. Matches are summed per byte
@@ -132,7 +88,7 @@ bool SetWideScanEnabled(bool enabled);
 // Whether they use them now.
 bool WideScansEnabled();
 
-// Where `needle`, of two bytes or more, first begins in [text, text + size),
+// Where `needle`, of one byte or more, first begins in [text, text + size),
 // or std::string_view::npos.
 std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle);
 

@@ -4,6 +4,15 @@
 
 namespace linesieve {
 
+const unsigned char* FindFirstOfAvx2(const unsigned char* p, const unsigned char* end,
+                                     unsigned char a, unsigned char b, unsigned char c) {
+  return FindFirstOfWith<Avx2>(p, end, a, b, c);
+}
+
+const unsigned char* SkipBlankBytesAvx2(const unsigned char* p, const unsigned char* end) {
+  return SkipBlankBytesWith<Avx2>(p, end);
+}
+
 std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
                                std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen) {

@@ -1,15 +1,21 @@
 #pragma once
 
 // The scan kernels of byte_scan.cpp, written once over a vector width and
-// built twice: with SSE2 for every x86-64 processor and, in a file of its own
-// compiled for AVX2, 32 bytes at a time where the processor has it. Everything
-// here has internal linkage and nothing uses a library header's inline
-// code, so the AVX2 build cannot stand in for the other one.
+// built for each processor: on x86-64 with SSE2 for every processor and, in a
+// file of its own compiled for AVX2, 32 bytes at a time where the processor
+// has it; elsewhere with plain C++ over 16 bytes, which the compiler may
+// turn into the processor's own vectors. Everything here has internal
+// linkage and nothing uses a library header's inline code, so the AVX2
+// build cannot stand in for the other one.
+#if defined(__SSE2__)
 #include <immintrin.h>
+#endif
 #include <string.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <type_traits>
 
 #include "filter/scan/fragment_ends.h"
 
@@ -17,10 +23,60 @@ namespace linesieve {
 namespace {
 
 constexpr unsigned char kEndMarkByte = 0x1A;
-constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
+// Each width names the narrower one that takes what is too short for it
+// (void: the bytes one at a time).
+struct Plain {
+  struct Vector {
+    unsigned char bytes[16];
+  };
+  using Narrower = void;
+  static constexpr std::size_t kWidth = 16;
+  static Vector Load(const unsigned char* p) {
+    Vector v;
+    ::memcpy(v.bytes, p, kWidth);
+    return v;
+  }
+  static void Store(unsigned char* p, Vector v) { ::memcpy(p, v.bytes, kWidth); }
+  static Vector Splat(unsigned char byte) {
+    Vector v;
+    for (unsigned char& b : v.bytes) b = byte;
+    return v;
+  }
+  template <class Op>
+  static Vector Each(Vector a, Vector b, Op op) {
+    for (std::size_t i = 0; i < kWidth; ++i) a.bytes[i] = op(a.bytes[i], b.bytes[i]);
+    return a;
+  }
+  static Vector Equal(Vector a, Vector b) {
+    return Each(
+        a, b, [](unsigned char x, unsigned char y) -> unsigned char { return x == y ? 0xFF : 0; });
+  }
+  static Vector Or(Vector a, Vector b) {
+    return Each(a, b, [](unsigned char x, unsigned char y) -> unsigned char { return x | y; });
+  }
+  static Vector And(Vector a, Vector b) {
+    return Each(a, b, [](unsigned char x, unsigned char y) -> unsigned char { return x & y; });
+  }
+  static Vector AndNot(Vector a, Vector b) {  // ~a & b
+    return Each(a, b, [](unsigned char x, unsigned char y) -> unsigned char { return ~x & y; });
+  }
+  static Vector Min(Vector a, Vector b) {
+    return Each(a, b,
+                [](unsigned char x, unsigned char y) -> unsigned char { return x < y ? x : y; });
+  }
+  static std::uint32_t Mask(Vector v) {
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < kWidth; ++i)
+      mask |= static_cast<std::uint32_t>(v.bytes[i] >> 7) << i;
+    return mask;
+  }
+};
+
+#if defined(__SSE2__)
 struct Sse2 {
   using Vector = __m128i;
+  using Narrower = void;
   static constexpr std::size_t kWidth = 16;
   static Vector Load(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -36,10 +92,12 @@ struct Sse2 {
   static Vector Min(Vector a, Vector b) { return _mm_min_epu8(a, b); }
   static std::uint32_t Mask(Vector v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
 };
+#endif
 
 #if defined(__AVX2__)
 struct Avx2 {
   using Vector = __m256i;
+  using Narrower = Sse2;
   static constexpr std::size_t kWidth = 32;
   static Vector Load(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -58,6 +116,51 @@ struct Avx2 {
   }
 };
 #endif
+
+// The first byte in [p, end) that equals a, b or c, or end: lines are found
+// by one scan for their stop bytes, a vector at a time, a long line with the
+// widest vectors.
+template <class V>
+const unsigned char* FindFirstOfWith(const unsigned char* p, const unsigned char* end,
+                                     unsigned char a, unsigned char b, unsigned char c) {
+  if (static_cast<std::size_t>(end - p) >= V::kWidth) {
+    const auto va = V::Splat(a), vb = V::Splat(b), vc = V::Splat(c);
+    const auto hits_at = [&](const unsigned char* chunk_at) {
+      const auto chunk = V::Load(chunk_at);
+      return V::Mask(V::Or(V::Or(V::Equal(chunk, va), V::Equal(chunk, vb)), V::Equal(chunk, vc)));
+    };
+    for (; static_cast<std::size_t>(end - p) > V::kWidth; p += V::kWidth) {
+      if (const std::uint32_t mask = hits_at(p)) return p + __builtin_ctz(mask);
+    }
+    // The last bytes, overlapping bytes already found clean.
+    const std::uint32_t mask = hits_at(end - V::kWidth);
+    return mask ? end - V::kWidth + __builtin_ctz(mask) : end;
+  }
+  if constexpr (!std::is_void_v<typename V::Narrower>) {
+    return FindFirstOfWith<typename V::Narrower>(p, end, a, b, c);
+  }
+  for (; p < end; ++p) {
+    if (*p == a || *p == b || *p == c) return p;
+  }
+  return end;
+}
+
+// The first byte in [p, end) above 0x20 or equal to the end mark, or end:
+// where blanks stop. Gigabytes of NUL bytes pass a vector at a time.
+template <class V>
+const unsigned char* SkipBlankBytesWith(const unsigned char* p, const unsigned char* end) {
+  const auto space = V::Splat(0x20), end_mark = V::Splat(kEndMarkByte);
+  for (; static_cast<std::size_t>(end - p) >= V::kWidth; p += V::kWidth) {
+    const auto chunk = V::Load(p);
+    const auto blank = V::AndNot(V::Equal(chunk, end_mark), V::Equal(V::Min(chunk, space), chunk));
+    const std::uint32_t stops = ~V::Mask(blank) & ((std::uint64_t{1} << V::kWidth) - 1);
+    if (stops != 0) return p + __builtin_ctz(stops);
+  }
+  for (; p < end; ++p) {
+    if (*p > 0x20 || *p == kEndMarkByte) return p;
+  }
+  return end;
+}
 
 // Whether the byte at i is an event of FindLineEvents(), looked at alone.
 inline bool LineEventAt(const unsigned char* p, std::size_t i, std::size_t size,
@@ -249,12 +352,13 @@ std::size_t FindFragmentWith(const unsigned char* data, std::size_t size,
         const std::size_t place = at + __builtin_ctz(mask);
         if (::memcmp(data + place + 1, bytes + 1, length - 2) == 0) return place;
       }
-      if (final_chunk) return kNotFound;
+      if (final_chunk) return std::string_view::npos;
       at += V::kWidth;
     }
   }
-  if constexpr (V::kWidth > Sse2::kWidth) {
-    if (starts >= Sse2::kWidth) return FindFragmentWith<Sse2>(data, size, bytes, length);
+  if constexpr (!std::is_void_v<typename V::Narrower>) {
+    using Narrower = typename V::Narrower;
+    if (starts >= Narrower::kWidth) return FindFragmentWith<Narrower>(data, size, bytes, length);
   }
   for (; at < starts; ++at) {
     if (data[at] == bytes[0] && data[at + length - 1] == bytes[length - 1] &&
@@ -262,7 +366,7 @@ std::size_t FindFragmentWith(const unsigned char* data, std::size_t size,
       return at;
     }
   }
-  return kNotFound;
+  return std::string_view::npos;
 }
 
 }  // namespace
