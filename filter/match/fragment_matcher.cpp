@@ -1,7 +1,5 @@
 #include "filter/match/fragment_matcher.h"
 
-#include <cstring>
-
 #include "filter/match/can_occur.h"
 #include "filter/scan/byte_scan.h"
 
@@ -16,14 +14,7 @@ FragmentMatcher::FragmentMatcher(std::string_view fragment)
 }
 
 std::size_t FragmentMatcher::Find(std::string_view text) const {
-  const std::size_t size = fragment_.size();
-  if (!can_occur_ || size > text.size()) return npos;
-  const char* const data = text.data();
-  if (size == 1) {
-    const void* found = std::memchr(data, fragment_[0], text.size());
-    return found ? static_cast<const char*>(found) - data : npos;
-  }
-  return FindFragment(data, text.size(), fragment_);
+  return can_occur_ ? FindFragment(text.data(), text.size(), fragment_) : npos;
 }
 
 const char* FragmentMatcher::NextOccurrence(const char* from, const char* end) const {
