@@ -14,6 +14,7 @@ namespace linesieve {
 const unsigned char* FindFirstOfAvx2(const unsigned char* p, const unsigned char* end,
                                      unsigned char a, unsigned char b, unsigned char c);
 const unsigned char* SkipBlankBytesAvx2(const unsigned char* p, const unsigned char* end);
+std::size_t CountByteAvx2(const unsigned char* p, const unsigned char* end, unsigned char byte);
 std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
                                std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen);
@@ -81,6 +82,14 @@ const char* SkipBlankBytes(const char* p, const char* end) {
   if (wide_scans && end - p >= kWideFrom) return Chars(SkipBlankBytesAvx2(Bytes(p), Bytes(end)));
 #endif
   return Chars(SkipBlankBytesWith<Narrow>(Bytes(p), Bytes(end)));
+}
+
+std::size_t CountByte(const char* p, const char* end, char byte) {
+  const auto wanted = static_cast<unsigned char>(byte);
+#if defined(LINESIEVE_AVX2_SCAN)
+  if (wide_scans && end - p >= kWideFrom) return CountByteAvx2(Bytes(p), Bytes(end), wanted);
+#endif
+  return CountByteWith<Narrow>(Bytes(p), Bytes(end), wanted);
 }
 
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,

@@ -23,27 +23,8 @@ const char* FindFirstOf(const char* p, const char* end, char a, char b, char c);
 const char* SkipBlankBytes(const char* p, const char* end);
 
 // How many bytes in [p, end) equal `byte`: the lines of text written in
-// bulk, counted at the speed of reading them. Matches are summed per byte
-// lane for up to 255 chunks, then added up across the lanes.
-inline std::size_t CountByte(const char* p, const char* end, char byte) {
-  std::size_t count = 0;
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(byte);
-  while (end - p >= 16) {
-    __m128i lanes = _mm_setzero_si128();
-    const char* const stop = p + 16 * std::min<std::size_t>((end - p) / 16, 255);
-    for (; p < stop; p += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(chunk, wanted));  // a match is -1
-    }
-    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-             static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-  }
-#endif
-  for (; p < end; ++p) count += *p == byte;
-  return count;
-}
+// bulk, counted at the speed of reading them.
+std::size_t CountByte(const char* p, const char* end, char byte);
 
 // The last byte equal to `byte` in [p, end), or nullptr.
 inline const char* FindLastByte(const char* p, const char* end, char byte) {

@@ -9,6 +9,10 @@ const unsigned char* FindFirstOfAvx2(const unsigned char* p, const unsigned char
   return FindFirstOfWith<Avx2>(p, end, a, b, c);
 }
 
+std::size_t CountByteAvx2(const unsigned char* p, const unsigned char* end, unsigned char byte) {
+  return CountByteWith<Avx2>(p, end, byte);
+}
+
 const unsigned char* SkipBlankBytesAvx2(const unsigned char* p, const unsigned char* end) {
   return SkipBlankBytesWith<Avx2>(p, end);
 }

@@ -145,6 +145,18 @@ const unsigned char* FindFirstOfWith(const unsigned char* p, const unsigned char
   return end;
 }
 
+// How many bytes in [p, end) equal `byte`: a vector's matches at a time.
+template <class V>
+std::size_t CountByteWith(const unsigned char* p, const unsigned char* end, unsigned char byte) {
+  const auto wanted = V::Splat(byte);
+  std::size_t count = 0;
+  for (; static_cast<std::size_t>(end - p) >= V::kWidth; p += V::kWidth) {
+    count += __builtin_popcount(V::Mask(V::Equal(V::Load(p), wanted)));
+  }
+  for (; p < end; ++p) count += *p == byte;
+  return count;
+}
+
 // The first byte in [p, end) above 0x20 or equal to the end mark, or end:
 // where blanks stop. Gigabytes of NUL bytes pass a vector at a time.
 template <class V>
