@@ -20,13 +20,12 @@ namespace {
 
 constexpr std::size_t kBuckets = 8;
 
-#if defined(LINESIEVE_SET_KERNELS)
-const bool processor_has_ssse3 = __builtin_cpu_supports("ssse3");
-#endif
-
 }  // namespace
 
 TeddyFilter::TeddyFilter(const std::vector<std::string>& fragments) {
+#if defined(LINESIEVE_SET_KERNELS)
+  has_ssse3_ = __builtin_cpu_supports("ssse3");
+#endif
   std::size_t shortest = TeddyMasks::kMostWidth;
   for (const std::string& fragment : fragments) shortest = std::min(shortest, fragment.size());
   masks_.width = shortest;
@@ -56,7 +55,7 @@ const char* TeddyFilter::Find(const char* from, const char* end) const {
   // ones what is left; the last few places are looked up byte by byte.
 #if defined(LINESIEVE_SET_KERNELS)
   if (WideScansEnabled()) p = TeddyFindAvx2(masks_, p, stop);
-  if (processor_has_ssse3) p = TeddyFindSsse3(masks_, p, stop);
+  if (has_ssse3_) p = TeddyFindSsse3(masks_, p, stop);
   if (end - reinterpret_cast<const char*>(p) >= 16 + static_cast<std::ptrdiff_t>(masks_.width)) {
     return reinterpret_cast<const char*>(p);  // a kernel found a place
   }

@@ -22,6 +22,8 @@ class TeddyFilter {
 
  private:
   TeddyMasks masks_;
+  // Whether the processor has the 16-byte kernel's shuffle (x86-64 only).
+  [[maybe_unused]] bool has_ssse3_ = false;
 };
 
 }  // namespace linesieve
