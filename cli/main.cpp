@@ -144,7 +144,7 @@ void WarnOfUnreadBytes(const std::string& file, const linesieve::RunResult& resu
     warning +=
         "the remaining " + std::to_string(*after) + (*after == 1 ? " byte was" : " bytes were");
   } else {
-    warning += "what followed it was";
+    warning += "anything after it was";
   }
   warning += " not read\n";
   linesieve::cli::WriteText(stderr, warning);

@@ -220,6 +220,9 @@ TEST(CliTest, InputWhereNoOutputCanBeCreatedIsAnInvalidFilename) {
 // (the input unchanged among them), and standard output and error say
 // exactly what is given. "@" stands for the case's folder and "/"; a file
 // that holds "->X" is a symbolic link to X, "=>X" a hard link to X.
+// Standard input is empty, or the file at "<PATH", or else the bytes given
+// through a pipe; standard output is captured, or the file at ">PATH", or
+// closed (">&-").
 TEST(CliTest, InputsAndOutputsNamedEveryWay) {
   const std::string kInput = "keep one\n  drop x\n\nkeep two\r\n";
   const std::string kKept = "keep one\r\nkeep two\r\n";
@@ -227,233 +230,105 @@ TEST(CliTest, InputsAndOutputsNamedEveryWay) {
   const std::string kUsage = "\nTry 'linesieve-cli --help' for more information.\n";
   using Files = std::map<std::string, std::string>;
   struct Case {
-    std::vector<std::string> args;
+    std::string args;    // split at spaces
+    std::string input;   // standard input
+    std::string output;  // standard output
+    Files after;         // besides what `before` holds, unless given here
+    int status;
+    std::string out;
+    std::string err;
     Files before;  // besides "in", which holds kInput unless given here
-    Files after;   // besides what `before` holds, unless given here
-    int status = 0;
-    std::string out = {};
-    std::string err = {};
-    std::optional<std::string> stdin_bytes = {};  // else /dev/null
-    std::string stdin_path = {};
-    std::string stdout_path = {};
-    bool close_stdout = false;
   };
+  const auto row = [](std::string args, std::string input, std::string output, Files after,
+                      int status = 0, std::string out = {}, std::string err = {},
+                      Files before = {}) {
+    return Case{std::move(args), std::move(input), std::move(output), std::move(after),
+                status,          std::move(out),   std::move(err),    std::move(before)};
+  };
+  const Files kBeside{{"inedit.txt", kKept}, {"in$del.txt", kRemoved}};
+  const Files kNamed{{"k", kKept}, {"r", kRemoved}};
   const Case cases[] = {
       // The ways of naming, all giving the same lines.
-      {{"x", "@in"}, {}, {{"inedit.txt", kKept}, {"in$del.txt", kRemoved}}},
-      {{"x", "--keep=@k", "--removed=@r", "-"},
-       {},
-       {{"k", kKept}, {"r", kRemoved}},
-       0,
-       "",
-       "",
-       kInput},
-      {{"x", "--keep", "@k", "--removed", "@r", "-"},
-       {},
-       {{"k", kKept}, {"r", kRemoved}},
-       0,
-       "",
-       "",
-       kInput},
-      {{"--kee=@k", "--rem", "@r", "-ex", "-"},
-       {},
-       {{"k", kKept}, {"r", kRemoved}},
-       0,
-       "",
-       "",
-       kInput},
-      {{"x", "--keep=@k", "@in"}, {}, {{"k", kKept}, {"in$del.txt", kRemoved}}},
-      {{"x", "--keep=-", "--removed=@r", "@in"}, {}, {{"r", kRemoved}}, 0, kKept},
-      {{"x", "--removed=-", "--keep=/dev/null", "-"}, {}, {}, 0, kRemoved, "", kInput},
-      {{"-f", "-", "--keep=@k", "@in"},
-       {},
-       {{"k", kKept}, {"in$del.txt", kRemoved}},
-       0,
-       "",
-       "",
-       "x\n"},
-      {{"--sum", "x", "@in"},
-       {},
-       {{"inedit.txt", kKept}, {"in$del.txt", kRemoved}},
-       0,
-       "@in: 2 kept, 1 removed\n"},
+      row("x @in", "", "", kBeside),
+      row("x --keep=@k --removed=@r -", kInput, "", kNamed),
+      row("x --keep @k --removed @r -", kInput, "", kNamed),
+      row("--kee=@k --rem @r -ex -", kInput, "", kNamed),
+      row("x --keep=@k @in", "", "", {{"k", kKept}, {"in$del.txt", kRemoved}}),
+      row("x --keep=- --removed=@r @in", "", "", {{"r", kRemoved}}, 0, kKept),
+      row("x --removed=- --keep=/dev/null -", kInput, "", {}, 0, kRemoved),
+      row("-f - --keep=@k @in", "x\n", "", {{"k", kKept}, {"in$del.txt", kRemoved}}),
+      row("--sum x @in", "", "", kBeside, 0, "@in: 2 kept, 1 removed\n"),
       // Counting writes nothing and touches nothing.
-      {{"-c", "x", "@in"}, {}, {}, 0, "@in: 2 kept, 1 removed\n"},
-      {{"--count", "-ex", "-"}, {}, {}, 0, "-: 2 kept, 1 removed\n", "", kInput},
+      row("-c x @in", "", "", {}, 0, "@in: 2 kept, 1 removed\n"),
+      row("--count -ex -", kInput, "", {}, 0, "-: 2 kept, 1 removed\n"),
       // Usage errors: nothing opened.
-      {{"x", "--keep=-", "--removed=-", "@in"},
-       {},
-       {},
-       2,
-       "",
-       "linesieve-cli: --keep and --removed cannot both be standard output" + kUsage},
-      {{"x", "--keep=@k", "@in", "@in"},
-       {},
-       {},
-       2,
-       "",
-       "linesieve-cli: --keep and --removed name the outputs of a single FILE" + kUsage},
-      {{"-f", "-", "--keep=@k", "--removed=@r", "-"},
-       {},
-       {},
-       2,
-       "",
-       "linesieve-cli: standard input ('-') can be read only once" + kUsage,
-       "x\n"},
-      {{"x", "--keep=@k", "-"},
-       {},
-       {},
-       2,
-       "",
-       "linesieve-cli: standard input as FILE needs both --keep and --removed" + kUsage,
-       kInput},
-      {{"--summary", "x", "--keep=-", "@in"},
-       {},
-       {},
-       2,
-       "",
-       "linesieve-cli: --summary cannot write to standard output, which an output takes" + kUsage},
-      {{"-c", "x", "--keep=@k", "@in"},
-       {},
-       {},
-       2,
-       "",
-       "linesieve-cli: --keep and --removed do not go with --count" + kUsage},
+      row("x --keep=- --removed=- @in", "", "", {}, 2, "",
+          "linesieve-cli: --keep and --removed cannot both be standard output" + kUsage),
+      row("x --keep=@k @in @in", "", "", {}, 2, "",
+          "linesieve-cli: --keep and --removed name the outputs of a single FILE" + kUsage),
+      row("-f - --keep=@k --removed=@r -", "x\n", "", {}, 2, "",
+          "linesieve-cli: standard input ('-') can be read only once" + kUsage),
+      row("x --keep=@k -", kInput, "", {}, 2, "",
+          "linesieve-cli: standard input as FILE needs both --keep and --removed" + kUsage),
+      row("--summary x --keep=- @in", "", "", {}, 2, "",
+          "linesieve-cli: --summary cannot write to standard output, which an output takes" +
+              kUsage),
+      row("-c x --keep=@k @in", "", "", {}, 2, "",
+          "linesieve-cli: --keep and --removed do not go with --count" + kUsage),
       // An output that is the input or the other output, by name, by link or
       // as standard output: refused before anything is written.
-      {{"x", "--keep=@in", "@in"},
-       {},
-       {},
-       1,
-       "",
-       "linesieve-cli: @in: I/O error 32 (The output would be the input itself).\n"},
-      {{"x", "--keep=@link", "@in"},
-       {{"link", "=>in"}},
-       {},
-       1,
-       "",
-       "linesieve-cli: @link: I/O error 32 (The output would be the input itself).\n"},
-      {{"x", "--keep=@link", "@in"},
-       {{"link", "->in"}},
-       {},
-       1,
-       "",
-       "linesieve-cli: @link: File access denied (The output is a link, which is not followed).\n"},
-      {{"x", "--keep=@r", "--removed=@r", "@in"},
-       {{"r", "old"}},
-       {},
-       1,
-       "",
-       "linesieve-cli: @r: I/O error 32 (Both outputs would be one file).\n"},
-      {{"x", "--keep=@link", "--removed=@r", "@in"},
-       {{"r", "old"}, {"link", "=>r"}},
-       {},
-       1,
-       "",
-       "linesieve-cli: @r: I/O error 32 (Both outputs would be one file).\n"},
-      {{"--summary", "x", "@in"},
-       {{"inedit.txt", "old"}},
-       {},
-       1,
-       "",
-       "linesieve-cli: @inedit.txt: I/O error 32 (The output would be standard output).\n",
-       {},
-       "",
-       "@inedit.txt"},
-      {{"--summary", "x", "@in"},
-       {},
-       {},
-       1,
-       "",
-       "linesieve-cli: -: I/O error 32 (The output would be the input itself).\n",
-       {},
-       "",
-       "@in"},
-      {{"x", "--keep=-", "--removed=@r", "-"},
-       {},
-       {},
-       1,
-       "",
-       "linesieve-cli: -: I/O error 32 (The output would be the input itself).\n",
-       {},
-       "@in",
-       "@in"},
-      {{"x", "--keep=@k", "--removed=-", "@in"},
-       {{"k", "old"}, {"link", "->k"}},
-       {},
-       1,
-       "",
-       "linesieve-cli: -: I/O error 32 (Both outputs would be one file).\n",
-       {},
-       "",
-       "@link"},
+      row("x --keep=@in @in", "", "", {}, 1, "",
+          "linesieve-cli: @in: I/O error 32 (The output would be the input itself).\n"),
+      row("x --keep=@link @in", "", "", {}, 1, "",
+          "linesieve-cli: @link: I/O error 32 (The output would be the input itself).\n",
+          {{"link", "=>in"}}),
+      row("x --keep=@link @in", "", "", {}, 1, "",
+          "linesieve-cli: @link: File access denied (The output is a link, which is not "
+          "followed).\n",
+          {{"link", "->in"}}),
+      row("x --keep=@r --removed=@r @in", "", "", {}, 1, "",
+          "linesieve-cli: @r: I/O error 32 (Both outputs would be one file).\n", {{"r", "old"}}),
+      row("x --keep=@link --removed=@r @in", "", "", {}, 1, "",
+          "linesieve-cli: @r: I/O error 32 (Both outputs would be one file).\n",
+          {{"r", "old"}, {"link", "=>r"}}),
+      row("--summary x @in", "", ">@inedit.txt", {}, 1, "",
+          "linesieve-cli: @inedit.txt: I/O error 32 (The output would be standard output).\n",
+          {{"inedit.txt", "old"}}),
+      row("--summary x @in", "", ">@in", {}, 1, "",
+          "linesieve-cli: -: I/O error 32 (The output would be the input itself).\n"),
+      row("x --keep=- --removed=@r -", "<@in", ">@in", {}, 1, "",
+          "linesieve-cli: -: I/O error 32 (The output would be the input itself).\n"),
+      row("x --keep=@k --removed=- @in", "", ">@link", {}, 1, "",
+          "linesieve-cli: -: I/O error 32 (Both outputs would be one file).\n",
+          {{"k", "old"}, {"link", "->k"}}),
       // Standard output closed or full is a failure, never a silent success.
-      {{"x", "--keep=-", "--removed=@r", "@in"},
-       {},
-       {},
-       1,
-       "",
-       "linesieve-cli: -: I/O error 9 (Bad file descriptor).\n",
-       {},
-       "",
-       "",
-       true},
-      {{"--summary", "x", "@in"},
-       {},
-       {},
-       1,
-       "",
-       "linesieve-cli: -: I/O error 9 (Bad file descriptor).\n",
-       {},
-       "",
-       "",
-       true},
-      {{"x", "--keep=-", "--removed=@r", "@in"},
-       {},
-       {{"r", kRemoved}},
-       1,
-       "",
-       "linesieve-cli: -: I/O error 28 (No space left on device).\n",
-       {},
-       "",
-       "/dev/full"},
-      {{"--summary", "x", "@in"},
-       {},
-       {{"inedit.txt", kKept}, {"in$del.txt", kRemoved}},
-       1,
-       "",
-       "linesieve-cli: write error: No space left on device\n",
-       {},
-       "",
-       "/dev/full"},
+      row("x --keep=- --removed=@r @in", "", ">&-", {}, 1, "",
+          "linesieve-cli: -: I/O error 9 (Bad file descriptor).\n"),
+      row("--summary x @in", "", ">&-", {}, 1, "",
+          "linesieve-cli: -: I/O error 9 (Bad file descriptor).\n"),
+      row("x --keep=- --removed=@r @in", "", ">/dev/full", {{"r", kRemoved}}, 1, "",
+          "linesieve-cli: -: I/O error 28 (No space left on device).\n"),
+      row("--summary x @in", "", ">/dev/full", kBeside, 1, "",
+          "linesieve-cli: write error: No space left on device\n"),
       // Where an end mark ends the input with bytes after it, a warning says
-      // how many; none where the mark is the last byte.
-      {{"-c", "x", "@in"},
-       {{"in",
-         "a\n\x1a"
-         "b x\n"}},
-       {},
-       0,
-       "@in: 1 kept, 0 removed\n",
-       "linesieve-cli: @in: the end mark (0x1A) at byte 3 ended the input; the remaining 4 bytes "
-       "were not read\n"},
-      {{"-c", "x", "@in"},
-       {{"in", "a\n\x1a\n"}},
-       {},
-       0,
-       "@in: 1 kept, 0 removed\n",
-       "linesieve-cli: @in: the end mark (0x1A) at byte 3 ended the input; the remaining 1 byte "
-       "was not read\n"},
-      {{"-c", "x", "@in"}, {{"in", "a\n  \x1a"}}, {}, 0, "@in: 1 kept, 0 removed\n"},
-      {{"-c", "x", "-"},
-       {},
-       {},
-       0,
-       "-: 1 kept, 0 removed\n",
-       "linesieve-cli: -: the end mark (0x1A) at byte 3 ended the input; what followed it was "
-       "not read\n",
-       "a\n\x1a"
-       "b x\n"},
+      // how many; none where the mark is the last byte; a pipe has no size.
+      row("-c x @in", "", "", {}, 0, "@in: 1 kept, 0 removed\n",
+          "linesieve-cli: @in: the end mark (0x1A) at byte 3 ended the input; the remaining 4 "
+          "bytes were not read\n",
+          {{"in",
+            "a\n\x1a"
+            "b x\n"}}),
+      row("-c x @in", "", "", {}, 0, "@in: 1 kept, 0 removed\n",
+          "linesieve-cli: @in: the end mark (0x1A) at byte 3 ended the input; the remaining 1 "
+          "byte was not read\n",
+          {{"in", "a\n\x1a\n"}}),
+      row("-c x @in", "", "", {}, 0, "@in: 1 kept, 0 removed\n", "", {{"in", "a\n  \x1a"}}),
+      row("-c x -",
+          "a\n\x1a"
+          "b x\n",
+          "", {}, 0, "-: 1 kept, 0 removed\n",
+          "linesieve-cli: -: the end mark (0x1A) at byte 3 ended the input; anything after it "
+          "was not read\n"),
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -463,9 +338,7 @@ TEST(CliTest, InputsAndOutputsNamedEveryWay) {
       }
       return text;
     };
-    std::string joined;
-    for (const std::string& arg : c.args) joined += " [" + arg + "]";
-    SCOPED_TRACE(joined);
+    SCOPED_TRACE(c.args);
     Files expected{{"in", kInput}};
     for (const auto& [name, bytes] : c.before) expected[name] = bytes;
     // Files first, then the links to them.
@@ -485,12 +358,22 @@ TEST(CliTest, InputsAndOutputsNamedEveryWay) {
     }
     for (const auto& [name, bytes] : c.after) expected[name] = bytes;
     std::vector<std::string> args;
-    for (const std::string& arg : c.args) args.push_back(expand(arg));
+    for (std::size_t from = 0; from <= c.args.size();) {
+      const std::size_t space = std::min(c.args.find(' ', from), c.args.size());
+      args.push_back(expand(c.args.substr(from, space - from)));
+      from = space + 1;
+    }
     ProcessOptions options;
-    options.stdin_bytes = c.stdin_bytes;
-    options.stdin_path = expand(c.stdin_path);
-    options.stdout_path = expand(c.stdout_path);
-    options.close_stdout = c.close_stdout;
+    if (c.input.rfind('<', 0) == 0) {
+      options.stdin_path = expand(c.input.substr(1));
+    } else if (!c.input.empty()) {
+      options.stdin_bytes = c.input;
+    }
+    if (c.output == ">&-") {
+      options.close_stdout = true;
+    } else if (!c.output.empty()) {
+      options.stdout_path = expand(c.output.substr(1));
+    }
     const Outcome outcome = RunCli(args, options);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out, expand(c.out));
