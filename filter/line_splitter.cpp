@@ -148,7 +148,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
     if (events_.NoBareLfIn(out, to)) {
       keep_.WriteLines(lines);  // CR LF lines: their own bytes
     } else {
-      keep_.WriteLinesEndingCrLf(lines);
+      keep_.WriteLinesEndingCrLf(lines, end - to);
     }
     out = to;
   };

@@ -19,7 +19,7 @@ std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::si
                                const FragmentEnds* ends, std::uint32_t* events,
                                std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen);
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
-                                           unsigned char* out);
+                                           std::size_t readable, unsigned char* out);
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,
                              std::size_t length);
 #endif
@@ -105,12 +105,13 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                                   bare_lf_seen);
 }
 
-char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out) {
+char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t readable, char* out) {
   auto* to = reinterpret_cast<unsigned char*>(out);
 #if defined(LINESIEVE_AVX2_SCAN)
-  if (wide_scans) return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(Bytes(p), size, to));
+  if (wide_scans)
+    return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(Bytes(p), size, readable, to));
 #endif
-  return reinterpret_cast<char*>(CopyEndingLinesWithCrLfWith<Narrow>(Bytes(p), size, to));
+  return reinterpret_cast<char*>(CopyEndingLinesWithCrLfWith<Narrow>(Bytes(p), size, readable, to));
 }
 
 std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle) {

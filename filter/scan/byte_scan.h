@@ -57,10 +57,11 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
 
 // Copies whole lines [p, p + size), each ended by LF or CR LF, to `out`,
 // each ended by CR LF, and answers the end of what it wrote. p[0] is not an
-// LF. `out` has room for the copy and kCopySlack bytes more, which it may
-// write.
+// LF; the bytes up to p + readable (readable >= size) may be read, so that
+// the copy's last bytes are taken as fast as the others. `out` has room for
+// the copy and kCopySlack bytes more, which it may write.
 inline constexpr std::size_t kCopySlack = 64;
-char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, char* out);
+char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t readable, char* out);
 
 // Whether the scans of this header may use 32-byte vectors where the
 // processor has them (the default); answers whether they now do. For tests,

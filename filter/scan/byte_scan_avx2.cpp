@@ -24,8 +24,8 @@ std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::si
 }
 
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
-                                           unsigned char* out) {
-  return CopyEndingLinesWithCrLfWith<Avx2>(p, size, out);
+                                           std::size_t readable, unsigned char* out) {
+  return CopyEndingLinesWithCrLfWith<Avx2>(p, size, readable, out);
 }
 
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,

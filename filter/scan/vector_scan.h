@@ -267,11 +267,12 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
 }
 
 // Copies [p, p + size) to `out` with a CR put before every LF that has
-// none, and answers the end of what it wrote. p[0] is not an LF. Writes up
-// to kWidth + 1 bytes beyond the end of the copy.
+// none, and answers the end of what it wrote. p[0] is not an LF; bytes up
+// to p + readable (readable >= size) may be read. Writes up to 2 * kWidth
+// bytes beyond the end of the copy.
 template <class V>
 unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t size,
-                                           unsigned char* out) {
+                                           std::size_t readable, unsigned char* out) {
   if (size == 0) return out;
   *out++ = p[0];
   std::size_t i = 1;
@@ -280,11 +281,14 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
   // takes no branch of its own: the vector is stored, then once more from
   // its LF on (or from its end, where it has none) one byte further on, and
   // the CR goes into the byte between. What lands beyond the step's end is
-  // written over by the next one.
-  while (i + 2 * V::kWidth <= size) {
+  // written over by the next one. The last step may reach beyond `size`
+  // where the bytes there can be read: it takes only the bytes before it.
+  while (i < size && i + 2 * V::kWidth <= readable) {
     const auto cur = V::Load(p + i);
+    const std::size_t wanted = size - i < V::kWidth ? size - i : V::kWidth;
     const std::uint32_t bare_lf =
-        V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), V::Equal(cur, lf)));
+        V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), V::Equal(cur, lf))) &
+        static_cast<std::uint32_t>((std::uint64_t{1} << wanted) - 1);
     V::Store(out, cur);
     if ((bare_lf & (bare_lf - 1)) != 0) {
       // Short lines, two LFs or more: the first one's CR, and on from after it.
@@ -298,8 +302,8 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
     const unsigned at = __builtin_ctzll(bare_lf | std::uint64_t{1} << V::kWidth);
     V::Store(out + at + 1, V::Load(p + i + at));
     out[at] = '\r';
-    i += V::kWidth;
-    out += V::kWidth + (bare_lf != 0);
+    i += wanted;
+    out += wanted + (bare_lf != 0);
   }
   while (i + V::kWidth <= size) {
     const auto cur = V::Load(p + i);

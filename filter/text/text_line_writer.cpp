@@ -29,7 +29,7 @@ void TextLineWriter::CountLinesIn(std::string_view lines) {
   lines_ += CountByte(lines.data(), lines.data() + lines.size(), '\n');
 }
 
-void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines) {
+void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines, std::size_t readable_after) {
   if (counting_lines_) CountLinesIn(lines);
   if (!file_) return;
   while (!lines.empty()) {
@@ -53,7 +53,9 @@ void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines) {
       }
       piece = last_lf + 1 - lines.data();
     }
-    used_ = CopyEndingLinesWithCrLf(lines.data(), piece, buffer_.get() + used_) - buffer_.get();
+    used_ = CopyEndingLinesWithCrLf(lines.data(), piece, lines.size() + readable_after,
+                                    buffer_.get() + used_) -
+            buffer_.get();
     lines.remove_prefix(piece);
   }
 }

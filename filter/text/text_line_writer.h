@@ -40,8 +40,10 @@ class TextLineWriter {
   }
 
   // Writes whole lines, each ended by LF or CR LF (and holding no other CR),
-  // each ended by CR LF. The first byte is not an LF.
-  void WriteLinesEndingCrLf(std::string_view lines);
+  // each ended by CR LF. The first byte is not an LF; `readable_after` bytes
+  // after the lines may be read (not written), which makes short runs
+  // faster.
+  void WriteLinesEndingCrLf(std::string_view lines, std::size_t readable_after = 0);
 
   // Writes out the pending bytes and releases the file.
   void Close();
