@@ -88,6 +88,26 @@ std::string_view TailWithin(std::string_view text, std::size_t columns) {
   return text.substr(start);
 }
 
+// The progress line for `file` within `columns` columns: the file's name,
+// shortened from its start where it does not fit, and the figures.
+std::string FittedProgressLine(const std::string& file, const std::string& figures, int columns) {
+  // The last column is left free: some terminals wrap on writing it.
+  const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
+  std::string name = file;
+  for (char& byte : name) {
+    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
+  }
+  const std::string tail = ": " + figures;
+  const std::size_t tail_columns = Columns(tail);
+  if (Columns(name) + tail_columns <= room) return name + tail;
+  constexpr std::string_view kEllipsis = "...";
+  if (room >= tail_columns + kEllipsis.size() + 1) {
+    return std::string(kEllipsis) +
+           std::string(TailWithin(name, room - tail_columns - kEllipsis.size())) + tail;
+  }
+  return figures.substr(0, room);  // figures are ASCII
+}
+
 }  // namespace
 
 bool IsTerminal(std::FILE* stream) {
@@ -107,24 +127,6 @@ int TerminalColumns(std::FILE* stream) {
   if (::ioctl(Descriptor(stream), TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
 #endif
-}
-
-std::string FittedProgressLine(const std::string& file, const std::string& figures, int columns) {
-  // The last column is left free: some terminals wrap on writing it.
-  const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
-  std::string name = file;
-  for (char& byte : name) {
-    if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) byte = '?';
-  }
-  const std::string tail = ": " + figures;
-  const std::size_t tail_columns = Columns(tail);
-  if (Columns(name) + tail_columns <= room) return name + tail;
-  constexpr std::string_view kEllipsis = "...";
-  if (room >= tail_columns + kEllipsis.size() + 1) {
-    return std::string(kEllipsis) +
-           std::string(TailWithin(name, room - tail_columns - kEllipsis.size())) + tail;
-  }
-  return figures.substr(0, room);  // figures are ASCII
 }
 
 ProgressDisplay::ProgressDisplay(std::FILE* terminal, std::string file)

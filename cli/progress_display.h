@@ -38,8 +38,4 @@ class ProgressDisplay {
   Clock::time_point next_draw_ = start_;
 };
 
-// The progress line for `file` within `columns` columns: the file's name,
-// shortened from its start where it does not fit, and the figures.
-std::string FittedProgressLine(const std::string& file, const std::string& figures, int columns);
-
 }  // namespace linesieve::cli
