@@ -17,6 +17,17 @@ wait_tenths=300
 source "$(dirname "$0")/../x11_driving.sh"
 # A child that has ended stays as a zombie until it is waited for.
 not_running() { [ ! -e "/proc/$1" ] || [ "$(sed 's/^.*) //' "/proc/$1/stat" | cut -c1)" = Z ]; }
+# The error box is captioned with the Title, as the application window is,
+# which holds the taskbar's button and shows as 1 x 1 pixel.
+error_box() {
+  local window WINDOW X Y WIDTH HEIGHT SCREEN
+  for window in $(xdotool search --onlyvisible --name '^Пропольщик :\)$'); do
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$WIDTH" -gt 1 ] && { echo "$window"; return; }
+  done
+}
+has_error_box() { [ -n "$(error_box)" ]; }
+no_error_box() { [ -z "$(error_box)" ]; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 dialog_name='^(Открыть|Open)$'
 
@@ -57,12 +68,12 @@ wait_until "the removal file" same_bytes "$work/список.txt\$del.txt" 'beta
 wait_until "the keep file" same_bytes "$work/список.txtedit.txt" 'keep one\r\nkeep two\r\n'
 
 run_with "$work/missing.txt"
-wait_until "the error box" has_window '^Пропольщик :\)$'
-box=$(window_named '^Пропольщик :\)$')
+wait_until "the error box" has_error_box
+box=$(error_box)
 xdotool windowfocus --sync "$box"
 sleep 0.3
 xdotool key Return
-wait_until "the error box to close" no_window '^Пропольщик :\)$'
+wait_until "the error box to close" no_error_box
 [ ! -e "$work/missing.txtedit.txt" ] || fail "a missing input created outputs"
 
 printf 'beta\nalpha\n' >"$work/again.txt"

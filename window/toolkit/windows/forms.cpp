@@ -6,6 +6,7 @@
 
 #include "window/toolkit/application.h"
 #include "window/toolkit/std_ctrls.h"
+#include "window/toolkit/windows/dpi.h"
 #include "window/toolkit/windows/native.h"
 #include "window/toolkit/windows/text_encoding.h"
 
@@ -41,6 +42,63 @@ void RestoreFocus(const NativeForm& native) {
   ::SetFocus(native.last_focus != nullptr ? native.last_focus : FirstControl(native.window));
 }
 
+// The system's error number is taken before anything else can change it.
+[[noreturn]] void Fail(const char* what, std::string_view name = {}) {
+  const DWORD error = ::GetLastError();
+  std::string message = what;
+  if (!name.empty()) message += " " + std::string(name);
+  throw std::runtime_error(message + " failed with error " + std::to_string(error));
+}
+
+// The layout's font at `dpi`: 8 points are 11 pixels at 96 dots per inch.
+HFONT LayoutFont(const FormLayout& layout, int dpi) {
+  const std::wstring name = WideFromUtf8(layout.font_name);
+  const HFONT font =
+      ::CreateFontW(-::MulDiv(layout.font_points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                    DEFAULT_PITCH | FF_DONTCARE, name.c_str());
+  if (font == nullptr) Fail("Creating the font", layout.font_name);
+  return font;
+}
+
+// Lays the form out at `dpi` from its stored layout: the client area, every
+// control's place and the font, scaled by dpi / 96. The window keeps its
+// place, or takes the top left corner the system proposes for a new DPI.
+void LayOut(NativeForm& native, int dpi, const RECT* proposed) {
+  const FormLayout& layout = *native.layout;
+  const HFONT font = LayoutFont(layout, dpi);
+  ::SendMessageW(native.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  for (const PlacedControl& control : native.placed) {
+    const RECT box = Scaled(control.bounds, dpi);
+    ::SetWindowPos(control.window, nullptr, box.left, box.top, box.right - box.left,
+                   box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageW(control.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (native.font != nullptr) ::DeleteObject(native.font);
+  native.font = font;
+  native.dpi = dpi;
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(native.window, GWL_STYLE));
+  const auto ex_style = static_cast<DWORD>(::GetWindowLongPtrW(native.window, GWL_EXSTYLE));
+  const int width = Scaled(layout.client_width, dpi);
+  const int height = Scaled(layout.client_height, dpi);
+  const RECT frame = FrameAround(RECT{0, 0, width, height}, style, ex_style, dpi);
+  RECT place;
+  ::GetWindowRect(native.window, &place);
+  if (proposed != nullptr) place = *proposed;
+  ::SetWindowPos(native.window, nullptr, place.left, place.top, frame.right - frame.left,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame drawn may differ from the one computed for the resolution (wine
+  // draws it at the system's): the client area is what must be right.
+  RECT client, now;
+  ::GetClientRect(native.window, &client);
+  ::GetWindowRect(native.window, &now);
+  if (client.right != width || client.bottom != height) {
+    ::SetWindowPos(native.window, nullptr, 0, 0, now.right - now.left + width - client.right,
+                   now.bottom - now.top + height - client.bottom,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 LRESULT Handle(TForm& form, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   NativeForm& native = *form.Native();
   switch (message) {
@@ -66,6 +124,18 @@ LRESULT Handle(TForm& form, HWND window, UINT message, WPARAM wparam, LPARAM lpa
     case WM_SETFOCUS:
       RestoreFocus(native);
       return 0;
+    case WM_DPICHANGED:
+      // Moved to a monitor of another resolution, or its scaling changed.
+      LayOut(native, HIWORD(wparam), reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_SYSCOMMAND:
+      // The taskbar's button is the application window's: it is minimized,
+      // and hides the forms with it.
+      if ((wparam & 0xFFF0) == SC_MINIMIZE && Application->Native()->window != nullptr) {
+        ::SendMessageW(Application->Native()->window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return 0;
+      }
+      return ::DefWindowProcW(window, message, wparam, lparam);
     case WM_DESTROY:
       native.window = nullptr;
       if (native.main) ::PostQuitMessage(0);
@@ -93,18 +163,12 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
   }
 }
 
-// The system's error number is taken before anything else can change it.
-[[noreturn]] void Fail(const char* what, std::string_view name = {}) {
-  const DWORD error = ::GetLastError();
-  std::string message = what;
-  if (!name.empty()) message += " " + std::string(name);
-  throw std::runtime_error(message + " failed with error " + std::to_string(error));
-}
-
 }  // namespace
 
 TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm) {
-  const HINSTANCE instance = Application->Native()->instance;
+  NativeApplication& application = *Application->Native();
+  const HINSTANCE instance = application.instance;
+  native_->layout = &layout;
   const std::wstring class_name = WideFromUtf8(layout.class_name);
   const std::wstring icon_name = WideFromUtf8(layout.icon_resource);
   native_->icon = static_cast<HICON>(::LoadImageW(instance, icon_name.c_str(), IMAGE_ICON,
@@ -129,28 +193,31 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
     Fail("Registering the window class");
   }
 
-  // The layout's font at the screen's resolution: 8 points are 11 pixels at 96 dots per inch.
-  const HDC screen = ::GetDC(nullptr);
-  const int pixels_per_inch = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  const std::wstring font_name = WideFromUtf8(layout.font_name);
-  native_->font =
-      ::CreateFontW(-::MulDiv(layout.font_points, pixels_per_inch, 72), 0, 0, 0, FW_NORMAL, FALSE,
-                    FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font_name.c_str());
+  // The application window shows the main form's icon on the taskbar.
+  if (application.window != nullptr && application.icon == nullptr) {
+    application.icon = static_cast<HICON>(::CopyImage(native_->icon, IMAGE_ICON, 0, 0, 0));
+    application.small_icon =
+        static_cast<HICON>(::CopyImage(native_->small_icon, IMAGE_ICON, 0, 0, 0));
+    ::SendMessageW(application.window, WM_SETICON, ICON_BIG,
+                   reinterpret_cast<LPARAM>(application.icon));
+    ::SendMessageW(application.window, WM_SETICON, ICON_SMALL,
+                   reinterpret_cast<LPARAM>(application.small_icon));
+  }
 
+  // Made at the stored size and place, owned by the application window, and
+  // laid out for its monitor's resolution once it exists.
   const DWORD style = FrameStyle(layout);
   RECT frame{0, 0, layout.client_width, layout.client_height};
   ::AdjustWindowRectEx(&frame, style, FALSE, 0);
   const std::wstring caption = WideFromUtf8(layout.caption);
   // The procedure finds the form from the first message on; it handles
   // messages once the window exists.
-  const HWND window = ::CreateWindowExW(0, class_name.c_str(), caption.c_str(), style, layout.left,
-                                        layout.top, frame.right - frame.left,
-                                        frame.bottom - frame.top, nullptr, nullptr, instance, this);
+  const HWND window =
+      ::CreateWindowExW(0, class_name.c_str(), caption.c_str(), style, layout.left, layout.top,
+                        frame.right - frame.left, frame.bottom - frame.top, application.window,
+                        nullptr, instance, this);
   if (window == nullptr) Fail("Creating the window", layout.name);
   native_->window = window;
-  ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
 
   // Made in tab order, which is the order the keyboard visits them in.
   int id = kFirstControlId;
@@ -160,12 +227,12 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
       // MSAA and UI Automation name a control by the static text just before
       // it in creation order; a hidden one names it without showing.
       const std::wstring name = WideFromUtf8(control.accessible_name);
-      if (::CreateWindowExW(0, L"STATIC", name.c_str(), WS_CHILD | SS_LEFT, control.bounds.left,
+      const HWND label =
+          ::CreateWindowExW(0, L"STATIC", name.c_str(), WS_CHILD | SS_LEFT, control.bounds.left,
                             control.bounds.top, control.bounds.width, control.bounds.height, window,
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance,
-                            nullptr) == nullptr) {
-        Fail("Creating the label of the control", control.name);
-      }
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), instance, nullptr);
+      if (label == nullptr) Fail("Creating the label of the control", control.name);
+      native_->placed.push_back({label, control.bounds});
     }
     const std::wstring text = WideFromUtf8(control.text);
     const HWND handle = ::CreateWindowExW(
@@ -174,7 +241,7 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
         control.bounds.left, control.bounds.top, control.bounds.width, control.bounds.height,
         window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
     if (handle == nullptr) Fail("Creating the control", control.name);
-    ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(native_->font), FALSE);
+    native_->placed.push_back({handle, control.bounds});
     if (edit) {
       ::SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
       native_->edits.push_back(std::make_unique<NativeEdit>(NativeEdit{handle}));
@@ -185,6 +252,7 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
       ::SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(button));
     }
   }
+  LayOut(*native_, DpiOfWindow(window), nullptr);
 }
 
 TForm::~TForm() {
@@ -198,6 +266,11 @@ TForm::~TForm() {
 }
 
 void TForm::Show() {
+  // The taskbar's button is the application window's, shown with the first form.
+  const HWND application = Application->Native()->window;
+  if (application != nullptr && !::IsWindowVisible(application)) {
+    ::ShowWindow(application, SW_SHOWNOACTIVATE);
+  }
   ::ShowWindow(native_->window, SW_SHOWNORMAL);
   ::UpdateWindow(native_->window);
   if (const HWND first = FirstControl(native_->window)) {

@@ -8,10 +8,18 @@
 #include <memory>
 #include <vector>
 
+#include "window/toolkit/form_layout.h"
+
 class TForm;
 
 struct NativeApplication {
   HINSTANCE instance = nullptr;
+  // The application's own window, never seen itself: it owns every form, so
+  // that the taskbar shows one button, its own, with the Title and the
+  // program's icon; minimizing and restoring go through it.
+  HWND window = nullptr;
+  HICON icon = nullptr, small_icon = nullptr;  // the main form's icon, its own copies
+  std::vector<HWND> hidden_forms;              // the forms hidden while it is minimized
 
   // What a form's window does with a message of the message loop before it
   // is dispatched: keyboard navigation among its controls, and Enter on a
@@ -28,8 +36,17 @@ struct NativeButton {
   HWND window = nullptr;
 };
 
+// A window of the form drawn at `dpi`, from its place in the stored layout.
+struct PlacedControl {
+  HWND window;
+  LayoutRect bounds;
+};
+
 struct NativeForm {
   HWND window = nullptr;
+  const FormLayout* layout = nullptr;
+  int dpi = 96;                       // the resolution the form is laid out for
+  std::vector<PlacedControl> placed;  // every child window, with its stored place
   std::vector<std::unique_ptr<NativeEdit>> edits;
   std::vector<std::unique_ptr<NativeButton>> buttons;
   HFONT font = nullptr;
