@@ -4,11 +4,13 @@
 # input it makes itself (CR LF lines, 1% of them holding the fragment):
 #   file    linesieve-cli --keep=K --removed=R FILE
 #   pipe    cat FILE | linesieve-cli --keep=K --removed=R -
-#   catcat  cat FILE | cat >/dev/null   (what the pipe costs by itself)
+#   catcat  cat FILE | cat >/dev/null   (the pipe and its two ends)
+#   cat     cat FILE >/dev/null         (its writer's end alone)
 #   count   linesieve-cli --count FILE
 #   split   linesieve-cli FILE          (both outputs written beside it)
 # Prints the medians over the rounds of each time and of the ratios
-# pipe / file, (pipe - catcat) / file, and split / count.
+# pipe / file, (pipe - (catcat - cat)) / file (the pipe's own cost aside:
+# what catcat takes beyond its writer), and split / count.
 # Usage: bench/pipeline.sh [ROUNDS] [MIB]
 #   BENCH_TMPFS: a folder on tmpfs (default /dev/shm/linesieve-bench)
 #   BENCH_CLI: the program to time (default: a Release build in build-bench)
@@ -40,10 +42,11 @@ declare -A commands=(
   [file]="$cli $outputs -- '$fragment' '$file'"
   [pipe]="cat '$file' | $cli $outputs -- '$fragment' -"
   [catcat]="cat '$file' | cat >/dev/null"
+  [cat]="cat '$file' >/dev/null"
   [count]="$cli --count -- '$fragment' '$file'"
   [split]="$cli -- '$fragment' '$file'"
 )
-names=(file pipe catcat count split)
+names=(file pipe catcat cat count split)
 for name in "${names[@]}" pipe_x aside_x count_x; do : >"$tmpfs/$name.times"; done
 for _ in $(seq "$rounds"); do
   declare -A t=()
@@ -52,15 +55,15 @@ for _ in $(seq "$rounds"); do
     echo "${t[$name]}" >>"$tmpfs/$name.times"
   done
   awk -v p="${t[pipe]}" -v f="${t[file]}" 'BEGIN {print p / f}' >>"$tmpfs/pipe_x.times"
-  awk -v p="${t[pipe]}" -v c="${t[catcat]}" -v f="${t[file]}" 'BEGIN {print (p - c) / f}' \
-    >>"$tmpfs/aside_x.times"
+  awk -v p="${t[pipe]}" -v cc="${t[catcat]}" -v c="${t[cat]}" -v f="${t[file]}" \
+    'BEGIN {print (p - (cc - c)) / f}' >>"$tmpfs/aside_x.times"
   awk -v s="${t[split]}" -v c="${t[count]}" 'BEGIN {print s / c}' >>"$tmpfs/count_x.times"
 done
 cmp -s "$tmpfs/k.txt" "${file}edit.txt" && cmp -s "$tmpfs/r.txt" "$file\$del.txt" && same=yes || same=no
 printf '%s MiB, %s rounds, medians (seconds):\n' "$mib" "$rounds"
 for name in "${names[@]}"; do printf '  %-7s %7.3f\n' "$name" "$(median <"$tmpfs/$name.times")"; done
 printf '  pipe / file            %5.2f\n' "$(median <"$tmpfs/pipe_x.times")"
-printf '  (pipe - catcat) / file %5.2f\n' "$(median <"$tmpfs/aside_x.times")"
+printf '  pipe aside / file       %5.2f\n' "$(median <"$tmpfs/aside_x.times")"
 printf '  split / count          %5.2f\n' "$(median <"$tmpfs/count_x.times")"
 printf '  same outputs from the pipe and the file: %s\n' "$same"
 rm -f "$tmpfs/k.txt" "$tmpfs/r.txt" "${file}edit.txt" "$file\$del.txt" "$tmpfs"/*.times
