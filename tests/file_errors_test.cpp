@@ -7,6 +7,7 @@
 #include <string>
 
 #include "failed_run.h"
+#include "filter/file/device_name.h"
 #include "filter/file/in_out_error.h"
 #include "filter/line_filter.h"
 #include "filter/text/text_line_reader.h"
@@ -67,6 +68,42 @@ TEST(InOutErrorTest, FullStopIsAddedAfterLettersAndDigitsOnly) {
       {"a)", "a)"},
   };
   for (const auto& [message, shown] : table) EXPECT_EQ(WithFullStop(message), shown);
+}
+
+// The names Windows takes for its devices wherever they stand, whatever
+// follows them; every platform decides alike (only Windows refuses them).
+TEST(DeviceNameTest, ReservedNamesWithAnyExtensionAreDevices) {
+  const std::u16string_view devices[] = {u"NUL",
+                                         u"nul.txt",
+                                         u"C:\\x\\NUL.tar.gz",
+                                         u"x/Aux",
+                                         u"CON",
+                                         u"prn.log",
+                                         u"COM1.txt",
+                                         u"com9",
+                                         u"LPT1",
+                                         u"lpt9.x",
+                                         u"COM\u00B9.txt",
+                                         u"LPT\u00B3",
+                                         u"CONIN$",
+                                         u"conout$",
+                                         u"NUL ",
+                                         u"nul .txt",
+                                         u"C:\\x\\com1 .log",
+                                         u"NUL:",
+                                         u"NUL:s",
+                                         u"C:NUL",
+                                         u"AUX."};
+  for (const std::u16string_view path : devices) {
+    EXPECT_TRUE(NamesReservedDevice(path)) << std::string(path.begin(), path.end());
+  }
+  const std::u16string_view files[] = {u"NULL",   u"nul1",        u"xNUL.txt",    u"COM0",
+                                       u"COM10",  u"LPT",         u"COM\u00B4",   u" NUL",
+                                       u"NUL\\x", u"NULedit.txt", u"AUX$del.txt", u"CONIN",
+                                       u"",       u"C:\\",        u"folder\\",    u"CON_.txt"};
+  for (const std::u16string_view path : files) {
+    EXPECT_FALSE(NamesReservedDevice(path)) << std::string(path.begin(), path.end());
+  }
 }
 
 TEST(FileErrorsTest, MissingInputFailsWithFileNotFoundAndCreatesNothing) {

@@ -14,6 +14,7 @@
 #include "filter/file/in_out_error.h"
 #include "filter/line_filter.h"
 #include "filter/text/text_line_reader.h"
+#include "run_program.h"
 #include "test_files.h"
 
 namespace linesieve {
@@ -166,6 +167,41 @@ TEST(WindowsFileErrorsTest, OutputThatIsALinkIsRefusedAndNothingIsWrittenThrough
   EXPECT_EQ(ReadFile(dir / "config"), "precious");
   EXPECT_FALSE(FileExists(dir / "created"));
   EXPECT_EQ(ReadFile(dir / "in"), kInput);
+}
+
+// Real files named like devices, made through the \\?\ prefix that names
+// files as they are: given as input, the device would be opened instead (NUL
+// reads as empty and takes every line, COM1 and AUX wait for ever). Each is
+// refused before anything is opened, its message printed, in a process that
+// the runner ends after its time limit.
+TEST(WindowsFileErrorsTest, FilesNamedLikeDevicesAreRefusedBeforeAnythingIsOpened) {
+  TempDir dir;
+  const std::string raw = "\\\\?\\" + dir.path() + "\\";
+  for (const char* name : {"NUL.txt", "COM1.txt", "AUX", "con.log", "CONOUT$"}) {
+    SCOPED_TRACE(name);
+    WriteFile(raw + name, kInput);
+    const test_support::Outcome outcome =
+        test_support::RunProgram(LINESIEVE_CLI, {"x", dir / name});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "linesieve-cli: " + (dir / name) +
+                               ": Invalid filename (The name is reserved for a device).\n");
+    EXPECT_EQ(ReadFile(raw + name), kInput);
+    EXPECT_FALSE(FileExists(raw + name + "edit.txt"));
+    EXPECT_FALSE(FileExists(raw + name + "$del.txt"));
+    // Removed by the name as it is: the folder's removal would open the device.
+    EXPECT_TRUE(::DeleteFileA((raw + name).c_str()));
+  }
+}
+
+// A device reached by a name that is not reserved is refused once it is
+// open, the same way.
+TEST(WindowsFileErrorsTest, DeviceFoundAfterOpeningIsRefused) {
+  const std::string device = "\\\\.\\GLOBALROOT\\Device\\Null";
+  const EInOutError error = FailedRun(device);
+  EXPECT_EQ(error.ErrorCode(), 3);
+  EXPECT_STREQ(error.what(), "Invalid filename");
+  EXPECT_EQ(error.Path(), device);
+  EXPECT_EQ(error.Detail(), "The file is a device, not a disk file");
 }
 
 // A path in the system's ANSI code page opens the file whose name it spells.

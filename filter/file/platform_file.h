@@ -22,6 +22,14 @@ inline constexpr Handle kNoHandle = -1;
 enum class StandardStream { kInput, kOutput };
 Handle DuplicateStandardStream(StandardStream stream);
 
+// Whether the platform takes the path for a device rather than a file by its
+// name alone (Windows' reserved names), before anything is opened.
+bool NamesDevice(const std::string& path);
+// Whether an open file that is neither a disk file nor a pipe (a device) is
+// refused: where devices are named like files, an input or output meant as a
+// file is never one.
+extern const bool kRefusesDevices;
+
 // Opens an existing file for reading; others may read it but not write it
 // (where the platform has share modes, from this open on).
 Handle OpenExisting(const std::string& path);

@@ -11,11 +11,25 @@ namespace linesieve {
 namespace {
 
 // Refuses, before anything is opened, a path that would name another file
-// than the one written.
+// than the one written, or a device: reading or writing one could wait for
+// ever (a serial port) or lose every line (NUL), all reported as success.
 void CheckPath(const std::string& path) {
   // A NUL would cut the path short.
   if (path.find('\0') != std::string::npos) {
     throw EInOutError(InOutErrorRow::kInvalidFilename, path, "The path holds a NUL byte");
+  }
+  if (platform::NamesDevice(path)) {
+    throw EInOutError(InOutErrorRow::kInvalidFilename, path, "The name is reserved for a device");
+  }
+}
+
+// The same refusal for a device reached by a name that is not reserved.
+void CheckNoDevice(const FileIdentity& identity, const std::string& path) {
+  const bool disk_file_or_pipe =
+      identity.kind == FileIdentity::Kind::kRegular || identity.kind == FileIdentity::Kind::kPipe;
+  if (platform::kRefusesDevices && !disk_file_or_pipe) {
+    throw EInOutError(InOutErrorRow::kInvalidFilename, path,
+                      "The file is a device, not a disk file");
   }
 }
 
@@ -56,6 +70,7 @@ SystemFile SystemFile::OpenForReading(const std::string& path) {
   CheckPath(path);
   SystemFile file(platform::OpenExisting(path), path);
   file.ReadIdentity();
+  CheckNoDevice(file.identity_, path);
   platform::ShareForReading(file.handle_, {file.identity_, file.size_when_opened_}, path);
   return file;
 }
@@ -71,6 +86,7 @@ SystemFile SystemFile::OpenForWriting(const std::string& path, const HeldFiles& 
   }
   SystemFile file(handle, path);
   file.ReadIdentity();
+  CheckNoDevice(file.identity_, path);
   CheckNotHeld(file.handle_, file.identity_, held, path);
   platform::ShareForWriting(file.handle_, {file.identity_, file.size_when_opened_}, path);
   return file;

@@ -84,6 +84,13 @@ void LockWholeFile(int fd, short type, const std::string& path) {
 
 namespace platform {
 
+// A path names a device only where a device's node is: /dev/null is used as
+// an output on purpose.
+bool NamesDevice(const std::string&) {
+  return false;
+}
+const bool kRefusesDevices = false;
+
 // What a pipe on standard input is asked to hold: read 64 KiB at a time
 // (its default), the program spends a third more waiting on its writer.
 // 1 MiB is what the system lets any process ask for unless told otherwise.

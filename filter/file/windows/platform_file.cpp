@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "filter/file/device_name.h"
 #include "filter/file/in_out_error.h"
 
 namespace linesieve {
@@ -83,6 +84,12 @@ FileIdentity IdentityOrClose(platform::Handle handle, const std::string& path) {
 }  // namespace
 
 namespace platform {
+
+bool NamesDevice(const std::string& path) {
+  const std::wstring wide = WidePath(path);
+  return NamesReservedDevice(std::u16string(wide.begin(), wide.end()));
+}
+const bool kRefusesDevices = true;
 
 Handle DuplicateStandardStream(StandardStream stream) {
   const HANDLE standard =
