@@ -188,6 +188,37 @@ TEST(CliTest, SummaryCountsTheLinesOfEachOutput) {
             (dir / "a") + ": 90000 kept, 10000 removed\n" + (dir / "b") + ": 0 kept, 0 removed\n");
 }
 
+// Standard input and output as the file layer of each platform reads and
+// writes them: the bytes as they are, in both directions, and -f - and
+// counting from standard input. (Every way of naming files, with the
+// refusals, is a table of the POSIX suite.)
+TEST(CliTest, StandardInputAndOutputCarryTheBytesAsTheyAre) {
+  TempDir dir;
+  const std::string input = "keep one\n  drop x\n\nkeep two\r\n";
+  WriteFile(dir / "in", input);
+  WriteFile(dir / "stdout", "");
+  ProcessOptions piped;
+  piped.stdin_bytes = input;
+  Outcome outcome = RunCli({"x", "--keep=" + (dir / "k"), "--removed=" + (dir / "r"), "-"}, piped);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(dir / "k"), "keep one\r\nkeep two\r\n");
+  EXPECT_EQ(ReadFile(dir / "r"), "drop x\r\n");
+
+  ProcessOptions to_file;
+  to_file.stdin_bytes = "x\n";
+  to_file.stdout_path = dir / "stdout";
+  outcome = RunCli({"-f", "-", "--keep=/dev/null", "--removed=-", dir / "in"}, to_file);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(dir / "stdout"), "drop x\r\n");
+
+  outcome = RunCli({"-c", "x", "-"}, piped);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "-: 2 kept, 1 removed\n");
+  EXPECT_EQ(ReadFile(dir / "in"), input);
+}
+
 TEST(CliTest, FragmentBytesAreUsedUnchanged) {
   TempDir dir;
   WriteFile(dir / "in", "\xE9t\xE9\r\nete\r\n\xD1\x91\r\n");
