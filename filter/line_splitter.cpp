@@ -21,12 +21,8 @@ void LineSplitter::Events::Start(const char* begin, const char* end, const Fragm
   count_ = next_ = 0;
 }
 
-const char* LineSplitter::Events::NextFrom(const char* from) {
+const char* LineSplitter::Events::ScanFrom(const char* from) {
   for (;;) {
-    for (; next_ < count_; ++next_) {
-      const char* const event = base_ + offsets_[next_];
-      if (event >= from) return event;
-    }
     if (scanned_ >= end_) return end_;
     // Bytes between the spans are not looked at.
     if (from > scanned_) clean_from_ = from;
@@ -38,6 +34,10 @@ const char* LineSplitter::Events::NextFrom(const char* from) {
     next_ = 0;
     scanned_ = base_ + scanned;
     if (bare_lf_seen) clean_from_ = scanned_;
+    for (; next_ < count_; ++next_) {
+      const char* const event = base_ + offsets_[next_];
+      if (event >= from) return event;
+    }
   }
 }
 

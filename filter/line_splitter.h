@@ -45,7 +45,13 @@ class LineSplitter {
 
     void Start(const char* begin, const char* end, const FragmentEnds* ends);
     // The first event at or after `from` (after the first byte), or end.
-    const char* NextFrom(const char* from);
+    const char* NextFrom(const char* from) {
+      for (; next_ < count_; ++next_) {
+        const char* const event = base_ + offsets_[next_];
+        if (event >= from) return event;
+      }
+      return ScanFrom(from);
+    }
     // Whether [from, to) is known to hold no LF without its CR.
     bool NoBareLfIn(const char* from, const char* to) const {
       return from >= clean_from_ && to <= scanned_;
@@ -58,6 +64,10 @@ class LineSplitter {
     const char* LineStop(const char* from) const;
 
    private:
+    // Scans the next span, from `from` or where the last one ended, up to
+    // its first event at or after `from`.
+    const char* ScanFrom(const char* from);
+
     const char* end_ = nullptr;
     const FragmentEnds* ends_ = nullptr;
     const char* base_ = nullptr;     // where the offsets count from

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,10 +25,7 @@ class FragmentMatcher final : public LineMatcher {
 
   // The fragment's first and last bytes; null when it can occur nowhere.
   const FragmentEnds* ScanHint() const override { return can_occur_ ? &ends_ : nullptr; }
-  bool BeginsAt(const char* at, const char* end) const override {
-    return can_occur_ && static_cast<std::size_t>(end - at) >= fragment_.size() &&
-           std::memcmp(at, fragment_.data(), fragment_.size()) == 0;
-  }
+  bool BeginsAt(const char* at, const char* end) const override;
 
  private:
   std::string fragment_;
