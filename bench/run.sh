@@ -20,6 +20,8 @@
 #   BENCH_TMPFS: a folder on tmpfs (default /dev/shm/linesieve-bench)
 #   BENCH_DISK: a folder on a disk (default bench/data)
 #   BENCH_CLI: the program to time (default: a Release build in build-bench)
+#   BENCH_BEFORE: another build of it, timed in the same rounds (x_before:
+#     the program's time over that one's), for before-and-after figures
 set -euo pipefail
 export LC_ALL=C  # decimal points in the times, whatever the locale
 cd "$(dirname "$0")/.."
@@ -84,8 +86,9 @@ measure() {
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / (b > 0 ? b : 0.0001)}'; }
 
-printf '%-13s %7s %7s %7s %7s %6s %7s %6s %9s %4s\n' input cli_s floor_s cp_s grep_s 'x_cp' \
-  'x_floor' 'x_grep' 'peak_KiB' same
+before=${BENCH_BEFORE:-}
+printf '%-13s %7s %7s %7s %7s %6s %7s %6s %9s %4s %8s\n' input cli_s floor_s cp_s grep_s 'x_cp' \
+  'x_floor' 'x_grep' 'peak_KiB' same "${before:+x_before}"
 for entry in "${cases[@]}"; do
   read -r name program where kind a b c d e odd <<<"$entry"
   list=
@@ -121,9 +124,13 @@ for entry in "${cases[@]}"; do
   else
     split=("$cli" -- "$frag"); grep_args=(-F -- "$frag")
   fi
-  for series in cli floor cp grep mem x_cp x_floor x_grep; do : >"$tmpfs/$series"; done
+  for series in cli floor cp grep mem x_cp x_floor x_grep x_before; do : >"$tmpfs/$series"; done
   for _ in $(seq "$rounds"); do
     read -r t_cli m < <(measure "${split[@]}" "$file")
+    if [ -n "$before" ]; then
+      read -r t_before _ < <(measure "$before" "${split[@]:1}" "$file")
+      ratio "$t_cli" "$t_before" >>"$tmpfs/x_before"
+    fi
     read -r t_floor _ < <(measure "$floor" "$floor_mode" "$file" "$file.floor")
     read -r t_cp _ < <(measure cp "$file" "$file.copy")
     read -r t_grep _ < <(measure sh -c 'f=$1; shift; LC_ALL=C grep -a "$@" "$f" >"$f.grep-del"; LC_ALL=C grep -av "$@" "$f" >"$f.grep-keep"' sh "$file" "${grep_args[@]}")
@@ -140,10 +147,11 @@ for entry in "${cases[@]}"; do
     same=no
     cmp -s "$file\$del.txt" "$file.grep-del" && cmp -s "${file}edit.txt" "$file.grep-keep" && same=yes
   fi
-  printf '%-13s %7.3f %7.3f %7.3f %7.3f %6.2f %7.2f %6.2f %9s %4s\n' "$name" \
+  printf '%-13s %7.3f %7.3f %7.3f %7.3f %6.2f %7.2f %6.2f %9s %4s %8s\n' "$name" \
     "$(median <"$tmpfs/cli")" "$(median <"$tmpfs/floor")" "$(median <"$tmpfs/cp")" \
     "$(median <"$tmpfs/grep")" "$(median <"$tmpfs/x_cp")" "$(median <"$tmpfs/x_floor")" \
-    "$(median <"$tmpfs/x_grep")" "$(sort -n "$tmpfs/mem" | tail -1)" "$same"
+    "$(median <"$tmpfs/x_grep")" "$(sort -n "$tmpfs/mem" | tail -1)" "$same" \
+    "$([ -n "$before" ] && median <"$tmpfs/x_before")"
   rm -f "$file.copy" "$file.floor" "$file.grep-del" "$file.grep-keep" "${file}edit.txt" \
     "$file\$del.txt"
 done

@@ -159,6 +159,15 @@ TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   SetWideScanEnabled(true);
 }
 
+// The same with the plain C++ kernels, which other processors run.
+TEST_P(DifferentialTest, AgreeWithPlainScans) {
+  SetPlainScans(true);
+  CompareWithTheReference(GetParam(), RandomInput, 1500);
+  CompareWithTheReference(GetParam(), TextLikeInput, 600);
+  SetPlainScans(false);
+  SetWideScanEnabled(true);
+}
+
 // Sets of fragments: pieces of the input, many of which overlap or hold one
 // another, pieces that run across a line end or the end of a block (which
 // can occur nowhere, or only in part), families that share a long first

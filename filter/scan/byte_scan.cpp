@@ -42,8 +42,16 @@ bool ProcessorHasAvx2() {
 #endif
 }
 
-// Whether the scans use 32 bytes at a time now (tests may hold them to 16).
+// Whether the scans use 32 bytes at a time now (tests may hold them to 16),
+// and whether tests hold them to the plain C++ kernels of other processors.
 bool wide_scans = ProcessorHasAvx2();
+bool plain_scans = false;
+
+// Runs `kernel` at the narrow width of the build, or the plain one.
+template <class Kernel>
+auto Narrowly(Kernel kernel) {
+  return plain_scans ? kernel(Plain{}) : kernel(Narrow{});
+}
 
 const unsigned char* Bytes(const char* p) {
   return reinterpret_cast<const unsigned char*>(p);
@@ -67,6 +75,11 @@ bool WideScansEnabled() {
   return wide_scans;
 }
 
+void SetPlainScans(bool plain) {
+  plain_scans = plain;
+  if (plain) wide_scans = false;
+}
+
 const char* FindFirstOf(const char* p, const char* end, char a, char b, char c) {
   const auto ua = static_cast<unsigned char>(a), ub = static_cast<unsigned char>(b),
              uc = static_cast<unsigned char>(c);
@@ -74,14 +87,16 @@ const char* FindFirstOf(const char* p, const char* end, char a, char b, char c) 
   if (wide_scans && end - p >= kWideFrom)
     return Chars(FindFirstOfAvx2(Bytes(p), Bytes(end), ua, ub, uc));
 #endif
-  return Chars(FindFirstOfWith<Narrow>(Bytes(p), Bytes(end), ua, ub, uc));
+  return Chars(Narrowly(
+      [&](auto v) { return FindFirstOfWith<decltype(v)>(Bytes(p), Bytes(end), ua, ub, uc); }));
 }
 
 const char* SkipBlankBytes(const char* p, const char* end) {
 #if defined(LINESIEVE_AVX2_SCAN)
   if (wide_scans && end - p >= kWideFrom) return Chars(SkipBlankBytesAvx2(Bytes(p), Bytes(end)));
 #endif
-  return Chars(SkipBlankBytesWith<Narrow>(Bytes(p), Bytes(end)));
+  return Chars(
+      Narrowly([&](auto v) { return SkipBlankBytesWith<decltype(v)>(Bytes(p), Bytes(end)); }));
 }
 
 std::size_t CountByte(const char* p, const char* end, char byte) {
@@ -89,7 +104,7 @@ std::size_t CountByte(const char* p, const char* end, char byte) {
 #if defined(LINESIEVE_AVX2_SCAN)
   if (wide_scans && end - p >= kWideFrom) return CountByteAvx2(Bytes(p), Bytes(end), wanted);
 #endif
-  return CountByteWith<Narrow>(Bytes(p), Bytes(end), wanted);
+  return Narrowly([&](auto v) { return CountByteWith<decltype(v)>(Bytes(p), Bytes(end), wanted); });
 }
 
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
@@ -101,8 +116,10 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                               bare_lf_seen);
   }
 #endif
-  return FindLineEventsIn<Narrow>(Bytes(p), size, end - p, ends, events, lf_bits, scanned,
-                                  bare_lf_seen);
+  return Narrowly([&](auto v) {
+    return FindLineEventsIn<decltype(v)>(Bytes(p), size, end - p, ends, events, lf_bits, scanned,
+                                         bare_lf_seen);
+  });
 }
 
 char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t readable, char* out) {
@@ -111,7 +128,9 @@ char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t reada
   if (wide_scans)
     return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(Bytes(p), size, readable, to));
 #endif
-  return reinterpret_cast<char*>(CopyEndingLinesWithCrLfWith<Narrow>(Bytes(p), size, readable, to));
+  return reinterpret_cast<char*>(Narrowly([&](auto v) {
+    return CopyEndingLinesWithCrLfWith<decltype(v)>(Bytes(p), size, readable, to);
+  }));
 }
 
 std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle) {
@@ -123,7 +142,9 @@ std::size_t FindFragment(const char* text, std::size_t size, std::string_view ne
 #if defined(LINESIEVE_AVX2_SCAN)
   if (wide_scans) return FindFragmentAvx2(text, size, needle.data(), needle.size());
 #endif
-  return FindFragmentWith<Narrow>(Bytes(text), size, Bytes(needle.data()), needle.size());
+  return Narrowly([&](auto v) {
+    return FindFragmentWith<decltype(v)>(Bytes(text), size, Bytes(needle.data()), needle.size());
+  });
 }
 
 }  // namespace linesieve

@@ -69,6 +69,10 @@ char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t reada
 bool SetWideScanEnabled(bool enabled);
 // Whether they use them now.
 bool WideScansEnabled();
+// Holds the scans to the plain C++ kernels that processors without SSE2
+// run (and lets them go back), so that tests check those here too; the
+// 32-byte scans are off while they are held.
+void SetPlainScans(bool plain);
 
 // Where `needle`, of one byte or more, first begins in [text, text + size),
 // or std::string_view::npos.
