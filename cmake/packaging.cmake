@@ -66,6 +66,7 @@ linesieve-cli does the same from scripts, with many fragments at once.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_tools_check.cmake)
 # The window's font: a match for the layout's font in size and Cyrillic,
 # without which its captions do not fit their controls. The shared libraries
 # are added by shlibdeps.
