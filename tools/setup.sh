@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 packages=(
-  cmake g++ make pkg-config dpkg-dev
+  cmake g++ make pkg-config dpkg-dev file
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation qt6-translations-l10n
   libhyperscan-dev
 )
