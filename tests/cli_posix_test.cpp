@@ -387,6 +387,30 @@ TEST(CliTest, InputsAndOutputsNamedEveryWay) {
   }
 }
 
+// A reader of standard output that leaves early (as `| head` does) makes
+// the run fail with a message; the program is not ended by SIGPIPE unseen.
+TEST(CliTest, StandardOutputWhoseReaderLeavesIsAFailure) {
+  TempDir dir;
+  std::string input;
+  for (int i = 0; i < 50'000; ++i) input += "line " + std::to_string(i) + "\n";
+  WriteFile(dir / "in", input);
+  ASSERT_EQ(::mkfifo((dir / "out").c_str(), 0600), 0);
+  const int reader = ::open((dir / "out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ProcessOptions options;
+  options.stdout_path = dir / "out";
+  options.while_running = [&](long) {
+    char byte;
+    for (int i = 0; i < 3000 && ::read(reader, &byte, 1) != 1; ++i) ::usleep(10'000);
+    ::close(reader);
+  };
+  const Outcome outcome =
+      RunCli({"x", "--keep=-", "--removed=" + (dir / "r"), dir / "in"}, options);
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "linesieve-cli: -: I/O error 32 (Broken pipe).\n");
+}
+
 // A FIFO as input whose keep file is the same FIFO would hold its own
 // input's writing end and never see its end; a device that is both is
 // refused as well.
