@@ -160,9 +160,11 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
        [&] {
          WriteFile(in + "edit.txt", "old");
          ::chmod((in + "edit.txt").c_str(), 0444);
-         return ProcessOptions{};
+         ProcessOptions options;
+         options.without_file_privileges = true;  // root ignores the permissions otherwise
+         return options;
        },
-       in + "edit.txt", ::geteuid() == 0 ? "" : "File access denied (Permission denied)"},
+       in + "edit.txt", "File access denied (Permission denied)"},
       {"the removal file is the input",
        [&] {
          EXPECT_EQ(::link(in.c_str(), (in + "$del.txt").c_str()), 0);
@@ -185,7 +187,6 @@ TEST(CliTest, FailuresNameTheFileAndTheSystemsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.message.empty()) continue;  // permissions do not hold for root
     fresh();
     const Outcome outcome = RunCli({"x", in}, c.prepare());
     EXPECT_EQ(outcome.status, 1);

@@ -36,7 +36,6 @@ EInOutError FailedRun(const std::string& input) {
 
 TEST(PosixFileErrorsTest, PermissionsAreRefusedWithFileAccessDenied) {
   TempDir dir;
-  ::chmod(dir.path().c_str(), 0777);
   WriteFile(dir / "in", kInput);
   ::chmod((dir / "in").c_str(), 0644);
 

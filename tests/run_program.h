@@ -30,6 +30,11 @@ struct ProcessOptions {
   std::string stdout_path;
   std::string stderr_path;
   bool close_stdout = false;
+#if !defined(_WIN32)
+  // Run without the privileges that let root ignore file permissions
+  // (DropFilePrivileges), so that they apply as they do to any user.
+  bool without_file_privileges = false;
+#endif
 #if defined(_WIN32)
   // Variables for the program, NAME=value, over the test's own environment.
   std::vector<std::string> environment;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "run_program.h"
+#include "unprivileged.h"
 
 namespace linesieve::test_support {
 namespace {
@@ -48,6 +49,7 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
     if (options.close_stdout) ::close(1);
     Limit(RLIMIT_AS, options.address_space);
     Limit(RLIMIT_FSIZE, options.file_size);
+    if (options.without_file_privileges && !DropFilePrivileges()) ::_exit(126);
     ::alarm(30);  // survives exec: ends a program that hangs
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)

@@ -94,13 +94,8 @@ TEST(WindowsFileErrorsTest, ReadOnlyKeepFileIsAccessDenied) {
   WriteFile(dir / "in", kInput);
   WriteFile(dir / "inedit.txt", "old");
   ::SetFileAttributesA((dir / "inedit.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-  const HANDLE probe = ::CreateFileA((dir / "inedit.txt").c_str(), GENERIC_WRITE, 0, nullptr,
-                                     OPEN_EXISTING, 0, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(probe);
-    ::SetFileAttributesA((dir / "inedit.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
-    GTEST_SKIP() << "this system lets the user write read-only files (wine run as root)";
-  }
+  // Under wine as root, the prefix's server runs without the privileges
+  // that ignore file permissions (tests/windows/wine-prefix.sh).
   const EInOutError error = FailedRun(dir / "in");
   ::SetFileAttributesA((dir / "inedit.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(error.ErrorCode(), 5);

@@ -21,7 +21,15 @@ case "${1:-}" in
     for _ in $(seq 100); do [ -s "$WINEPREFIX.display" ] && break; sleep 0.1; done
     [ -s "$WINEPREFIX.display" ] || { echo "the X server did not start" >&2; exit 1; }
     export DISPLAY=":$(cat "$WINEPREFIX.display")"
-    wineserver -p </dev/null >/dev/null 2>&1
+    # The server opens every file for the prefix's programs. Run by root it
+    # would ignore file permissions, so that a read-only file could be
+    # written: without the privileges for that, it meets them as any user.
+    unprivileged=()
+    if [ "$(id -u)" = 0 ]; then
+      privileges=-dac_override,-dac_read_search,-fowner
+      unprivileged=(setpriv --inh-caps="$privileges" --bounding-set="$privileges" --)
+    fi
+    "${unprivileged[@]}" wineserver -p </dev/null >/dev/null 2>&1
     timeout 300 wineboot -i </dev/null >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >/dev/null 2>&1
     # wine's own Marlett (the frame's buttons) and Tahoma (its dialogs' font),
