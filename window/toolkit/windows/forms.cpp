@@ -181,8 +181,6 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = FormProc;
   window_class.hInstance = instance;
-  window_class.hIcon = native_->icon;
-  window_class.hIconSm = native_->small_icon;
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(
       static_cast<INT_PTR>((layout.color == TColor::clBtnFace ? COLOR_BTNFACE : COLOR_WINDOW) + 1));
@@ -218,6 +216,10 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
                         nullptr, instance, this);
   if (window == nullptr) Fail("Creating the window", layout.name);
   native_->window = window;
+  // The icons are the window's, not its class's: they go with this form,
+  // and the class stays for the next one.
+  ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(native_->icon));
+  ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(native_->small_icon));
 
   // Made in tab order, which is the order the keyboard visits them in.
   int id = kFirstControlId;
