@@ -216,4 +216,51 @@ TEST_F(MainWindow, UnencodableFragmentRunsNothing) {
   EXPECT_FALSE(FileExists(dir / "in.txtedit.txt"));
 }
 
+// A form whose layout names a handler it does not have.
+constexpr ControlLayout kDeadButton[] = {{.kind = ControlKind::kButton,
+                                          .name = "Button1",
+                                          .bounds = {8, 8, 80, 25},
+                                          .text = "Go",
+                                          .on_click = "Button1Clack",
+                                          .accessible_name = ""}};
+constexpr FormLayout kDeadFormLayout{.class_name = "TDeadForm",
+                                     .name = "DeadForm",
+                                     .left = 0,
+                                     .top = 0,
+                                     .client_width = 96,
+                                     .client_height = 41,
+                                     .caption = "Dead",
+                                     .font_name = "MS Sans Serif",
+                                     .font_points = 8,
+                                     .border_style = TFormBorderStyle::bsSingle,
+                                     .border_icons = biSystemMenu,
+                                     .color = TColor::clBtnFace,
+                                     .icon = "linesieve.ico",
+                                     .icon_resource = "LINESIEVE",
+                                     .controls = kDeadButton};
+
+class TDeadForm : public TForm {
+ public:
+  TDeadForm() : TForm(kDeadFormLayout) {}
+
+ protected:
+  TNotifyEvent MethodAddress(std::string_view name) override {
+    if (name == "Button1Click") return [](TObject*) {};
+    return {};
+  }
+};
+
+// A button bound to nothing would be dead: making the form fails instead.
+TEST(Form, HandlerTheFormLacksFailsItsCreation) {
+  TDeadForm* form = nullptr;
+  try {
+    Application->CreateForm(form);
+    ADD_FAILURE() << "the form was made";
+    Application->DestroyForm(form);
+  } catch (const std::logic_error& failure) {
+    EXPECT_STREQ(failure.what(), "The form has no handler Button1Clack for Button1");
+  }
+  EXPECT_EQ(form, nullptr);
+}
+
 }  // namespace

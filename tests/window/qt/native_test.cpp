@@ -1,7 +1,8 @@
 // What only Qt shows of the main window: its frame flags, palette, font and
 // icon, room for the captions in the font Qt found, the error box's frame,
 // Qt's own texts in the locale's language, the locale's encoding of the
-// fragment, and a path longer than the system allows.
+// fragment, a path longer than the system allows, and the last stop for a
+// failure in the delivery of an event.
 #include "window/toolkit/qt/native.h"
 
 #include <QApplication>
@@ -137,6 +138,30 @@ TEST_F(QtMainWindow, OverlongPathIsRefusedNotCut) {
       [] { window_driver::ClickWithMouse(Form1->Button1); }));
   EXPECT_EQ(seen.text, u"The chosen path is longer than 259 characters.");
   EXPECT_EQ(Form1->OpenDialog1->FileName, before);
+}
+
+// Qt must not see an exception leave an event's delivery: one that no
+// handler's dispatch caught is shown in the error box, and the program goes on.
+class Thrower : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw std::runtime_error("Failed in an event");
+    return QObject::event(event);
+  }
+};
+
+TEST_F(QtMainWindow, FailureLeavingAnEventIsShownAndTheWindowGoesOn) {
+  Thrower thrower;
+  ErrorBoxSeen seen;
+  EXPECT_TRUE(WithModalAnswers({window_driver::ReadAndCloseErrorBox(&seen)}, [&] {
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&thrower, QEvent::User);
+  }));
+  EXPECT_EQ(seen.text, u"Failed in an event.");
+  int clicks = 0;
+  Form1->Button1->OnClick = [&](TObject*) { ++clicks; };
+  window_driver::ClickWithMouse(Form1->Button1);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

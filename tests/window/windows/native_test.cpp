@@ -1,7 +1,7 @@
 // What only Win32 shows of the main window, read back from the real
 // controls: its frame style, colour, font and icon, the controls' classes,
-// room for the captions in the font the system found, and the edit box's
-// name as a screen reader reads it through MSAA.
+// the edit box's limit, room for the captions in the font the system
+// found, and the edit box's name as a screen reader reads it through MSAA.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h:
@@ -71,6 +71,12 @@ TEST_F(Win32MainWindow, FrameColourFontAndIconAreTheStoredOnes) {
 TEST_F(Win32MainWindow, ControlsAreTheSystemsOwn) {
   EXPECT_EQ(_wcsicmp(ClassOf(Edit()).c_str(), L"Edit"), 0) << ClassOf(Edit());
   EXPECT_EQ(_wcsicmp(ClassOf(Button()).c_str(), L"Button"), 0) << ClassOf(Button());
+}
+
+// A text set in code passes any limit; a paste or typing stops at it. The
+// edit box takes as much as the system allows.
+TEST_F(Win32MainWindow, EditBoxHasTheSystemsLimit) {
+  EXPECT_EQ(::SendMessageW(Edit(), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
 }
 
 TEST_F(Win32MainWindow, CaptionsFitTheirControls) {
