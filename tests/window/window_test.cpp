@@ -109,6 +109,52 @@ TEST_F(MainWindow, EditHasNoLengthLimitOfItsOwn) {
   EXPECT_EQ(TextOf(Form1->Edit1).size(), text.size());
 }
 
+// A copied line brings its line end along: the box keeps what comes before
+// the first line break of a paste, where the selection was.
+TEST_F(MainWindow, PasteKeepsTheTextBeforeItsFirstLineBreak) {
+  const struct {
+    Selection selection;  // in "abcd"
+    std::u16string pasted, held;
+  } table[] = {
+      {{0, 4}, u"beta\n", u"beta"},      {{0, 4}, u"beta\r\n", u"beta"},
+      {{0, 4}, u"beta\rgamma", u"beta"}, {{0, 4}, u"one\ntwo\nthree", u"one"},
+      {{0, 4}, u"\r\nbeta", u""},        {{2, 2}, u"X\nY", u"abXcd"},
+      {{1, 3}, u"X\r\nY", u"aXd"},       {{4, 4}, u"e\n", u"abcde"},
+  };
+  for (const auto& row : table) {
+    window_driver::SetEditText(u"abcd");
+    window_driver::SelectInEdit(row.selection.start, row.selection.end);
+    window_driver::PasteIntoEdit(row.pasted);
+    EXPECT_EQ(TextOf(Form1->Edit1), row.held)
+        << "pasted over " << row.selection.start << ".." << row.selection.end;
+  }
+}
+
+TEST_F(MainWindow, TextSetWithALineBreakKeepsWhatComesBeforeIt) {
+  for (const std::u16string text : {u"one\ntwo", u"one\r\ntwo", u"one\rtwo", u"one\n"}) {
+    window_driver::SetEditText(text);
+    EXPECT_EQ(TextOf(Form1->Edit1), u"one");
+  }
+}
+
+// Enter and Ctrl+J make a line break's characters, which a single-line box
+// does not take.
+TEST_F(MainWindow, TypedLineBreakAddsNothing) {
+  window_driver::TypeIntoEdit(u"a\r\nb");
+  EXPECT_EQ(TextOf(Form1->Edit1), u"ab");
+}
+
+// The fragment of a copied line removes the lines that hold it, instead of
+// matching none and keeping every line.
+TEST_F(MainWindow, PastedLineSplitsByTheTextBeforeItsLineEnd) {
+  TempDir dir;
+  WriteFile(dir / "list.txt", "alpha\nbeta gone\ngamma\n");
+  window_driver::PasteIntoEdit(u"beta\r\n");
+  EXPECT_TRUE(ClickAndAnswer({ChooseInDialog(dir / "list.txt")}));
+  EXPECT_EQ(ReadFile(dir / "list.txt$del.txt"), "beta gone\r\n");
+  EXPECT_EQ(ReadFile(dir / "list.txtedit.txt"), "alpha\r\ngamma\r\n");
+}
+
 TEST_F(MainWindow, ButtonClicksOnSpaceEnterAndTheMouse) {
   const TNotifyEvent bound = Form1->Button1->OnClick;
   int clicks = 0;

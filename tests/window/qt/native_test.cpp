@@ -1,17 +1,19 @@
 // What only Qt shows of the main window: its frame flags, palette, font and
 // icon, room for the captions in the font Qt found, the error box's frame,
 // Qt's own texts in the locale's language, the locale's encoding of the
-// fragment, a path longer than the system allows, and the last stop for a
-// failure in the delivery of an event.
+// fragment, a drop on the edit box, and the last stop for a failure in the
+// delivery of an event.
 #include "window/toolkit/qt/native.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <memory>
@@ -121,6 +123,19 @@ TEST(QtLocaleText, FragmentIsEncodedInTheNamedEncoding) {
   EXPECT_EQ(EncodeText(QString(), "CP1251"), "");
   EXPECT_THROW(EncodeText(QStringLiteral("a€"), "KOI8-R"), std::runtime_error);
   EXPECT_THROW(EncodeText(QStringLiteral("Ж"), "ISO-8859-1"), std::runtime_error);
+}
+
+// Text dropped on the edit box is cut at its first line break, as a paste is.
+TEST_F(QtMainWindow, DropKeepsTheTextBeforeItsFirstLineBreak) {
+  Edit()->setText(QStringLiteral("abcd"));
+  QMimeData data;
+  data.setText(QStringLiteral("X\r\nY"));
+  const QPointF start(Edit()->contentsRect().left() + 1, Edit()->height() / 2.0);
+  QDragEnterEvent enter(start.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Edit(), &enter);
+  QDropEvent drop(start, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Edit(), &drop);
+  EXPECT_EQ(Edit()->text(), QStringLiteral("Xabcd"));
 }
 
 // Qt's dialog hands back a path of any length (wine's stops at its buffer's

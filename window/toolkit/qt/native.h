@@ -30,8 +30,11 @@ struct NativeForm : QWidget {
   using QWidget::QWidget;
 };
 
+// Holds no line break, whatever is typed, pasted, dropped or set: of text put
+// in, only what comes before its first line break stays, as in a single-line
+// box of the system's own.
 struct NativeEdit : QLineEdit {
-  using QLineEdit::QLineEdit;
+  NativeEdit(const QString& text, QWidget* parent);
 };
 
 struct NativeButton : QPushButton {

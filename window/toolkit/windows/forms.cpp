@@ -247,6 +247,7 @@ TForm::TForm(const FormLayout& layout) : layout_(layout), native_(new NativeForm
     if (edit) {
       ::SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
       native_->edits.push_back(std::make_unique<NativeEdit>(NativeEdit{handle}));
+      KeepToOneLine(*native_->edits.back());
       Own(std::make_unique<TEdit>(native_->edits.back().get()));
     } else {
       native_->buttons.push_back(std::make_unique<NativeButton>(NativeButton{handle}));

@@ -30,7 +30,13 @@ struct NativeApplication {
 
 struct NativeEdit {
   HWND window = nullptr;
+  WNDPROC system_procedure = nullptr;  // the edit box's own, which KeepToOneLine wraps
 };
+
+// Makes the edit box hold no line break, whatever is pasted or set: of text
+// put in, only what comes before its first CR or LF stays. The system's box
+// cuts a paste at LF alone and takes a set text whole.
+void KeepToOneLine(NativeEdit& edit);
 
 struct NativeButton {
   HWND window = nullptr;
