@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "failed_run.h"
 #include "filter/file/in_out_error.h"
@@ -103,9 +104,18 @@ class FaultyCalls : public SystemCalls {
   }
   int Close(int fd) override {
     const bool hit = Hits(Call::kClose, fd);
+    const FileKey key = KeyOfDescriptor(fd);
     const int result = SystemCalls::Close(fd);  // released all the same, as the system does
+    if (result == 0) closed.push_back(key);
+    if (interrupt_closes && result == 0) {
+      errno = EINTR;  // as Linux may answer a close that a signal cut short
+      return -1;
+    }
     return hit ? Fail() : result;
   }
+
+  bool interrupt_closes = false;
+  std::vector<FileKey> closed;  // each file a close released
 
  private:
   bool Interrupted() {
@@ -225,6 +235,21 @@ TEST_F(FaultInjectionTest, ReadFailingPartWayStopsTheRun) {
   const EInOutError error = FailedRun();
   EXPECT_STREQ(error.what(), "I/O error 5");
   EXPECT_EQ(error.Path(), dir_ / "in");
+}
+
+// An interrupted close has released the descriptor all the same: closing it
+// again could close another file opened meanwhile, and nothing failed.
+TEST_F(FaultInjectionTest, InterruptedCloseIsNeitherRetriedNorReported) {
+  WriteFile(dir_ / "inedit.txt", "old");
+  calls_.interrupt_closes = true;
+  RunLineFilter(dir_ / "in", "drop", 4096);
+  EXPECT_EQ(ReadFile(dir_ / "inedit.txt"), keep_);
+  EXPECT_EQ(ReadFile(dir_ / "in$del.txt"), removal_);
+  ASSERT_EQ(calls_.closed.size(), 3u) << "one close for each file";
+  for (const char* name : {"in", "inedit.txt", "in$del.txt"}) {
+    EXPECT_EQ(std::count(calls_.closed.begin(), calls_.closed.end(), KeyOfPath(dir_ / name)), 1)
+        << name;
+  }
 }
 
 TEST_F(FaultInjectionTest, CloseFailingIsReportedAndTheOutputStays) {
