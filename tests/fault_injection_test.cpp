@@ -186,7 +186,7 @@ TEST_F(FaultInjectionTest, SystemErrorsShowTheirOwnNumberAndTheFailingFile) {
   const Case cases[] = {
       {Call::kRead, "in", EIO, "I/O error 5"},
       {Call::kRead, "in", ENETDOWN, "I/O error 100"},
-      {Call::kRead, "in", EPIPE, "I/O error 32"},  // a regular file has no writing end
+      {Call::kRead, "in", EPIPE, "I/O error 32"},  // a read's EPIPE is no end of input
       {Call::kOpen, "in", ESRCH, "I/O error 3"},
       {Call::kOpen, "inedit.txt", EIO, "I/O error 5"},
       {Call::kStatus, "in", EOVERFLOW, "I/O error 75"},

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "failed_run.h"
 #include "filter/file/in_out_error.h"
@@ -197,6 +199,64 @@ TEST(WindowsFileErrorsTest, DeviceFoundAfterOpeningIsRefused) {
   EXPECT_STREQ(error.what(), "Invalid filename");
   EXPECT_EQ(error.Path(), device);
   EXPECT_EQ(error.Detail(), "The file is a device, not a disk file");
+}
+
+// A named pipe as input: its writer's end reaches the run as the failure
+// ERROR_BROKEN_PIPE, which is the end of the input, not a failure. The
+// outputs, beside it in the pipe namespace, are named pipes that the test
+// reads.
+TEST(WindowsFileErrorsTest, PipeAsInputIsReadToItsWritersEnd) {
+  const std::string name = "\\\\.\\pipe\\linesieve-test-" + std::to_string(::GetCurrentProcessId());
+  const std::string text = std::string(100'000, 'a') + "\r\nx\r\n  b";
+  const auto server = [](const std::string& path, DWORD direction) {
+    return ::CreateNamedPipeA(path.c_str(), direction, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                              nullptr);
+  };
+  const HANDLE input = server(name, PIPE_ACCESS_OUTBOUND);
+  const HANDLE keep = server(name + "edit.txt", PIPE_ACCESS_INBOUND);
+  const HANDLE removal = server(name + "$del.txt", PIPE_ACCESS_INBOUND);
+  ASSERT_NE(input, INVALID_HANDLE_VALUE);
+  ASSERT_NE(keep, INVALID_HANDLE_VALUE);
+  ASSERT_NE(removal, INVALID_HANDLE_VALUE);
+  std::thread writer([&] {
+    ::ConnectNamedPipe(input, nullptr);
+    DWORD put = 0;
+    for (std::size_t at = 0; at < text.size(); at += put) {
+      const DWORD size = static_cast<DWORD>(std::min<std::size_t>(4096, text.size() - at));
+      if (!::WriteFile(input, text.data() + at, size, &put, nullptr)) break;
+    }
+    ::FlushFileBuffers(input);  // until the run has read it all
+    ::CloseHandle(input);
+  });
+  const auto drain = [](HANDLE pipe, std::string* bytes) {
+    ::ConnectNamedPipe(pipe, nullptr);
+    char chunk[4096];
+    for (DWORD got = 0; ::ReadFile(pipe, chunk, sizeof chunk, &got, nullptr);) {
+      bytes->append(chunk, got);
+    }
+    ::CloseHandle(pipe);
+  };
+  std::string kept, removed;
+  std::thread keep_reader(drain, keep, &kept);
+  std::thread removal_reader(drain, removal, &removed);
+  std::string failure;
+  try {
+    RunLineFilter(name, "x");
+  } catch (const EInOutError& error) {
+    failure = std::string(error.what()) + " (" + error.Detail() + "): " + error.Path();
+  }
+  // A pipe the run did not open is opened here, so that no thread waits on.
+  for (const std::string& path : {name, name + "edit.txt", name + "$del.txt"}) {
+    const HANDLE client = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    if (client != INVALID_HANDLE_VALUE) ::CloseHandle(client);
+  }
+  writer.join();
+  keep_reader.join();
+  removal_reader.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_TRUE(kept == std::string(100'000, 'a') + "\r\nb\r\n") << kept.size() << " bytes kept";
+  EXPECT_EQ(removed, "x\r\n");
 }
 
 // A path in the system's ANSI code page opens the file whose name it spells.

@@ -61,7 +61,8 @@ void ShareForWriting(Handle handle, const FileStatus& status, const std::string&
 void Empty(Handle handle, const std::string& path);
 
 // Reads up to `size` bytes; 0 at the end of the input (for a pipe, also that
-// its writing end has closed).
+// its writing end has closed, which Windows reports as a failure that this
+// call takes for the end).
 std::size_t ReadSome(Handle handle, FileIdentity::Kind kind, char* buffer, std::size_t size,
                      const std::string& path);
 // Writes up to `size` bytes and answers how many it wrote, which may be 0.

@@ -202,14 +202,14 @@ void Empty(Handle handle, const std::string& path) {
   }
 }
 
-std::size_t ReadSome(Handle handle, FileIdentity::Kind kind, char* buffer, std::size_t size,
+// A pipe whose writing end has closed reads 0 here, as any file at its end;
+// a read that fails, with whatever error, is a failure.
+std::size_t ReadSome(Handle handle, FileIdentity::Kind, char* buffer, std::size_t size,
                      const std::string& path) {
   const ssize_t got = ResumingOnInterrupt(
       [&] { return ActiveSystemCalls().Read(Descriptor(handle), buffer, size); });
-  if (got >= 0) return static_cast<std::size_t>(got);
-  // The writing end of a pipe has closed; from any other file it is a failure.
-  if (errno == EPIPE && kind == FileIdentity::Kind::kPipe) return 0;
-  ThrowSystemError(errno, path);
+  if (got < 0) ThrowSystemError(errno, path);
+  return static_cast<std::size_t>(got);
 }
 
 std::size_t WriteSome(Handle handle, const char* data, std::size_t size, const std::string& path) {
