@@ -89,7 +89,8 @@ void Parser::Long(std::string_view option) {
   if (found == nullptr && candidates.size() == 1) found = candidates.front();
   if (found == nullptr) {
     if (candidates.empty()) return Fail("unrecognized option '--" + std::string(option) + "'");
-    std::string problem = "option '--" + std::string(name) + "' is ambiguous; possibilities:";
+    // As getopt words it: the argument as given, its value included.
+    std::string problem = "option '--" + std::string(option) + "' is ambiguous; possibilities:";
     for (const LongOption* candidate : candidates) {
       problem += " '--" + std::string(candidate->name) + "'";
     }

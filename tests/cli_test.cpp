@@ -76,6 +76,9 @@ TEST(CliTest, UsageErrorsExitWithTwoAndOneLine) {
       {{"--fragm", "a", "b"},
        "option '--fragm' is ambiguous; possibilities: '--fragment' "
        "'--fragment-file'"},
+      {{"--frag=x", "a", "b"},
+       "option '--frag=x' is ambiguous; possibilities: '--fragment' "
+       "'--fragment-file'"},
       {{"a", "b", "-e"}, "option requires an argument -- 'e'"},
       {{"-f"}, "option requires an argument -- 'f'"},
       {{"-ce"}, "option requires an argument -- 'e'"},
