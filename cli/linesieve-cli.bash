@@ -1,6 +1,12 @@
 # bash completion for linesieve-cli: its options, and file names for the
 # operands and for the options that take a path.
 
+# The names that start with $1, one a line and each kept whole: a name may
+# hold blanks or wildcard characters, which a word list would split or expand.
+_linesieve_cli_files() {
+  mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
 _linesieve_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -16,7 +22,7 @@ _linesieve_cli() {
   local i
   for ((i = 1; i < COMP_CWORD; i++)); do
     if [[ ${COMP_WORDS[i]} == -- ]]; then
-      COMPREPLY=($(compgen -f -- "$cur"))
+      _linesieve_cli_files "$cur"
       return
     fi
   done
@@ -26,7 +32,7 @@ _linesieve_cli() {
       return
       ;;
     -f | --fragment-file | --keep | --removed)
-      COMPREPLY=($(compgen -f -- "$cur"))
+      _linesieve_cli_files "$cur"
       return
       ;;
   esac
@@ -37,6 +43,6 @@ _linesieve_cli() {
     if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]]; then compopt -o nospace; fi
     return
   fi
-  COMPREPLY=($(compgen -f -- "$cur"))
+  _linesieve_cli_files "$cur"
 }
 complete -o filenames -F _linesieve_cli linesieve-cli

@@ -8,6 +8,7 @@ compopt() { :; }  # outside a real completion it has nothing to change
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir" && touch list.txt fragments.txt && mkdir folder
+touch 'folder/my file.txt' 'folder/*'
 
 failures=0
 # The line as bash splits it ("=" is a word of its own), then what is offered.
@@ -37,6 +38,9 @@ check 'linesieve-cli x ' 'folder fragments.txt list.txt '
 check 'linesieve-cli --keep = f' 'folder fragments.txt '
 check 'linesieve-cli --removed =' 'folder fragments.txt list.txt '
 check 'linesieve-cli -f ' 'folder fragments.txt list.txt '
+# Names offered whole, neither split at a blank nor expanded as a pattern.
+check 'linesieve-cli x folder/' 'folder/* folder/my file.txt '
+check 'linesieve-cli --keep = folder/m' 'folder/my file.txt '
 check 'linesieve-cli -e ' ''
 check 'linesieve-cli -- -' ''
 exit $((failures > 0))
