@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The built program in a real X server (Xvfb), driven with xdotool like a
-# user: type a fragment, press the button, type a path into the dialog, and
-# check both outputs byte for byte; then a missing file and its error box with
-# the program's icon, that the window works again afterwards, that it shows
-# itself while a run holds it, a cancel, and a close from the window
-# manager's frame. Every wait has a timeout.
+# user through the scenario of x11_driving.sh (a run, a missing file and its
+# error box, here with the program's icon, a run after it, a cancel), with
+# the fragment and path typed; then that the window shows itself while a run
+# holds it, and a close from the window manager's frame. Qt's own options on
+# the command line are ignored. Every wait has a timeout.
 # Usage: window_e2e.sh PATH/TO/linesieve
 set -euo pipefail
 program=$1
@@ -32,43 +32,24 @@ wait_until "the main window" has_window '^Выполох ;\)$'
 main=$(window_named '^Выполох ;\)$')
 [ "$(xdotool getwindowname "$main")" = "Выполох ;)" ] || fail "main window caption"
 
-# Presses the start button with the mouse and answers the dialog with a path.
-run_with() {
-  xdotool windowfocus --sync "$main"
-  xdotool mousemove --window "$main" 100 44 click 1
-  wait_until "the open dialog" has_window '^Open$'
-  local dialog
-  dialog=$(window_named '^Open$')
-  xdotool windowfocus --sync "$dialog"
+click_start() { xdotool mousemove --window "$main" 100 44 click 1; }
+enter_path() {
+  xdotool windowfocus --sync "$1"
   xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 "$1"
+  xdotool type --delay 5 "$2"
   xdotool key Return
-  wait_until "the dialog to close" no_window '^Open$'
 }
-
-printf '  keep one\r\n\r\nbeta gone\n\tkeep two\nlast beta' >"$work/list.txt"
-xdotool windowfocus --sync "$main"
-xdotool type --delay 5 "beta"  # replaces the selected starting text
-run_with "$work/list.txt"
-wait_until "the removal file" same_bytes "$work/list.txt\$del.txt" 'beta gone\r\nlast beta\r\n'
-wait_until "the keep file" same_bytes "$work/list.txtedit.txt" 'keep one\r\nkeep two\r\n'
-
-run_with "$work/missing.txt"
-wait_until "the error box" has_window '^Пропольщик :\)$'
-box=$(window_named '^Пропольщик :\)$')
+error_box() { window_named '^Пропольщик :\)$'; }
+dialog_name='^Open$'
+input_name=list.txt
 # The error box carries the program's icon, as the main window does.
 icon_of() { xprop -id "$1" _NET_WM_ICON | sed -n 's/^_NET_WM_ICON(CARDINAL) = //p'; }
-main_icon=$(icon_of "$main")
-[ -n "$main_icon" ] && [ "$(icon_of "$box")" = "$main_icon" ] || fail "the error box has not the program's icon"
-xdotool windowfocus --sync "$box"
-xdotool key Return
-wait_until "the error box to close" no_window '^Пропольщик :\)$'
-[ ! -e "$work/missing.txtedit.txt" ] || fail "a missing input created outputs"
-
-printf 'beta\nalpha\n' >"$work/again.txt"
-run_with "$work/again.txt"
-wait_until "the keep file after the error" same_bytes "$work/again.txtedit.txt" 'alpha\r\n'
-kill -0 "$program_pid" || fail "the program ended"
+check_error_box() {
+  local main_icon
+  main_icon=$(icon_of "$main")
+  [ -n "$main_icon" ] && [ "$(icon_of "$1")" = "$main_icon" ] || fail "the error box has not the program's icon"
+}
+window_scenario
 
 # While a run holds the window (here one waiting for its input, a FIFO with
 # no writer yet), the window shows itself, not what the closed dialog left
@@ -93,16 +74,6 @@ print(f"{differing} of {len(pixels)} pixels differ between the run and after it"
 sys.exit(0 if differing <= len(pixels) // 20 else 1)
 COMPARE
 
-# A cancelled dialog touches nothing, and no run stores anything of its own:
-# the home and settings folders stay empty.
-before=$(ls -A "$work")
-xdotool windowfocus --sync "$main"
-xdotool mousemove --window "$main" 100 44 click 1
-wait_until "the open dialog" has_window '^Open$'
-xdotool windowfocus --sync "$(window_named '^Open$')"
-xdotool key Escape
-wait_until "the dialog to close" no_window '^Open$'
-[ "$(ls -A "$work")" = "$before" ] || fail "cancel changed the folder"
 
 # The user closes the window from the window manager's frame: a window
 # manager takes over the display (its own files outside home), and wmctrl
@@ -120,6 +91,7 @@ for _ in $(seq "$wait_tenths"); do kill -0 "$program_pid" 2>/dev/null || break; 
 kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its window was closed"
 wait "$program_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status when its window was closed"
+# No run stores anything of its own: the home and settings folders stay empty.
 left=$(find "$HOME" -mindepth 1)
 [ -z "$left" ] || fail "the program stored files of its own: $left"
 echo "window end-to-end: 1 passed, 0 failed"

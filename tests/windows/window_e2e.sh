@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows program under wine on an X server with no window manager,
-# driven with xdotool like a user: type a fragment, click the start button,
-# enter a path in the system's open-file dialog (through the clipboard, since
-# typed Cyrillic would be lost), and check both outputs byte for byte; then a
-# missing file and its error box, closed with Enter, a run afterwards, and
-# the window closed with Alt+F4, which ends the program.
+# driven with xdotool like a user through the scenario of x11_driving.sh (a
+# run, a missing file and its error box, a run after it, a cancel), with a
+# Cyrillic path entered in the system's open-file dialog through the
+# clipboard, since typed Cyrillic would be lost; then the window closed with
+# Alt+F4, which ends the program.
 # wine draws the frames itself (its X11 driver's Decorated is off in the
 # tests' prefix); the controls are no X windows of their own, so clicks go to
 # offsets from the client area. Every wait has a timeout.
@@ -26,13 +26,12 @@ error_box() {
     [ "$WIDTH" -gt 1 ] && { echo "$window"; return; }
   done
 }
-has_error_box() { [ -n "$(error_box)" ]; }
-no_error_box() { [ -z "$(error_box)" ]; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 dialog_name='^(Открыть|Open)$'
 
 wine "$program" >"$work/program.log" 2>&1 &
-pids+=($!)
+program_pid=$!
+pids+=("$program_pid")
 wait_until "the main window" has_window '^Выполох ;\)$'
 main=$(window_named '^Выполох ;\)$')
 [ "$(xdotool getwindowname "$main")" = "Выполох ;)" ] || fail "main window caption"
@@ -43,48 +42,24 @@ border=$(((WIDTH - 218) / 2))
 client_top=$((HEIGHT - 67 - border))
 [ "$border" -ge 0 ] && [ "$client_top" -gt 0 ] || fail "main window of ${WIDTH}x${HEIGHT}"
 
-# Clicks the start button and answers the dialog with a path from the clipboard.
-run_with() {
-  xdotool windowfocus --sync "$main"
-  xdotool mousemove --window "$main" $((border + 108)) $((client_top + 44)) click 1
-  wait_until "the open dialog" has_window "$dialog_name"
-  local dialog
-  dialog=$(window_named "$dialog_name")
-  windows_path "$1" | xclip -selection clipboard -i
-  xdotool windowfocus --sync "$dialog"
+click_start() { xdotool mousemove --window "$main" $((border + 108)) $((client_top + 44)) click 1; }
+# The path goes through the clipboard.
+enter_path() {
+  windows_path "$2" | xclip -selection clipboard -i
+  xdotool windowfocus --sync "$1"
   sleep 0.5
   xdotool key --clearmodifiers End shift+Home Delete ctrl+v
   sleep 0.3
   xdotool key --clearmodifiers Return
-  wait_until "the dialog to close" no_window "$dialog_name"
 }
-
-printf '  keep one\r\n\r\nbeta gone\n\tkeep two\nlast beta' >"$work/список.txt"
-xdotool windowfocus --sync "$main"
-sleep 0.5
-xdotool type --delay 20 "beta"  # replaces the selected starting text
-run_with "$work/список.txt"
-wait_until "the removal file" same_bytes "$work/список.txt\$del.txt" 'beta gone\r\nlast beta\r\n'
-wait_until "the keep file" same_bytes "$work/список.txtedit.txt" 'keep one\r\nkeep two\r\n'
-
-run_with "$work/missing.txt"
-wait_until "the error box" has_error_box
-box=$(error_box)
-xdotool windowfocus --sync "$box"
-sleep 0.3
-xdotool key Return
-wait_until "the error box to close" no_error_box
-[ ! -e "$work/missing.txtedit.txt" ] || fail "a missing input created outputs"
-
-printf 'beta\nalpha\n' >"$work/again.txt"
-run_with "$work/again.txt"
-wait_until "the keep file after the error" same_bytes "$work/again.txtedit.txt" 'alpha\r\n'
-kill -0 "${pids[0]}" || fail "the program ended"
+input_name=список.txt
+settle_seconds=0.5
+window_scenario
 
 # Closing the window ends the program, and well.
 xdotool windowfocus --sync "$main"
 sleep 0.3
 xdotool key alt+F4
-wait_until "the program to end" not_running "${pids[0]}"
-wait "${pids[0]}" || fail "the program ended with status $?"
+wait_until "the program to end" not_running "$program_pid"
+wait "$program_pid" || fail "the program ended with status $?"
 echo "window end-to-end under wine: 1 passed, 0 failed"
