@@ -49,15 +49,24 @@ wine "C:\\Program Files\\linesieve\\linesieve-cli.exe" drop 'Z:'"${work//\//\\}"
 same_bytes "$work/in.txtedit.txt" 'keep\r\n' && same_bytes "$work/in.txt\$del.txt" 'drop me\r\n' ||
   fail "the installed linesieve-cli split wrongly"
 
-# The window from its shortcut; start waits for it to end.
-wine start /wait /unix "$shortcut" >/dev/null 2>&1 &
-pids+=($!)
+# The installed program running in this prefix: a process started from the
+# shortcut is no child of this script.
+installed_ended() {
+  local pid
+  for pid in $(pgrep -f 'Program Files.linesieve.linesieve\.exe'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 1
+  done
+  return 0
+}
+# The window from its shortcut, closed with Alt+F4; the program must end,
+# or it would hold its file against removal.
+wine start /unix "$shortcut" >/dev/null 2>&1 || fail "the shortcut did not start"
 wait_until "the installed window" has_window '^Выполох ;\)$'
 xdotool windowfocus --sync "$(window_named '^Выполох ;\)$')"
 sleep 0.3
 xdotool key alt+F4
-wait_until "the window to end" no_window '^Выполох ;\)$'
-wait "${pids[-1]}" || fail "the installed window ended with status $?"
+wait_until "the window to close" no_window '^Выполох ;\)$'
+wait_until "the installed program to end" installed_ended
 
 wine msiexec /x "$new_msi" /qn || fail "removal failed"
 [ ! -e "$folder" ] || fail "left after removal: $(find "$folder")"
