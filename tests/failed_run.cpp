@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filter/line_filter.h"
 #include "test_files.h"
 
 namespace linesieve::test_support {
@@ -16,6 +17,10 @@ EInOutError FailureOf(const std::function<void()>& run) {
   }
   ADD_FAILURE() << "the run did not fail";
   return EInOutError(IoErrorNumber{0});
+}
+
+EInOutError FailedRun(const std::string& input) {
+  return FailureOf([&] { RunLineFilter(input, "x"); });
 }
 
 }  // namespace linesieve::test_support

@@ -18,17 +18,12 @@
 namespace linesieve {
 namespace {
 
-using test_support::FailureOf;
+using test_support::FailedRun;
 using test_support::FileExists;
+using test_support::kInput;
 using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
-
-constexpr char kInput[] = "keep me\r\nremove x\r\n";
-
-EInOutError FailedRun(const std::string& input) {
-  return FailureOf([&] { RunLineFilter(input, "x"); });
-}
 
 TEST(InOutErrorTest, MessagesComeFromTheTable) {
   const std::pair<InOutErrorRow, const char*> rows[] = {

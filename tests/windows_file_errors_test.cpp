@@ -22,17 +22,14 @@
 namespace linesieve {
 namespace {
 
+using test_support::FailedRun;
 using test_support::FileExists;
+using test_support::kInput;
 using test_support::ReadFile;
 using test_support::TempDir;
 using test_support::WriteFile;
 
-constexpr char kInput[] = "keep me\r\nremove x\r\n";
 std::string self_path;
-
-EInOutError FailedRun(const std::string& input) {
-  return test_support::FailureOf([&] { RunLineFilter(input, "x"); });
-}
 
 // Another process of this program, started with `mode` and `path`; it has
 // done its open once this returns.
