@@ -1,9 +1,10 @@
 // libFuzzer target: the reader and the whole run must agree with the plain
 // reference reader on any input, fragment and block size.
 //
-// Input layout: byte 0 picks the block size (its low seven bits, modulo the
-// number of sizes) and whether the scans may use their widest vectors (its
-// high bit). Byte 1 below 8 is the fragment's length, then the fragment,
+// Input layout: byte 0 picks the block size (its low six bits, modulo the
+// number of sizes), whether the scans are held to the plain C++ kernels of
+// other processors (bit 6) and whether they may use their widest vectors
+// (its high bit). Byte 1 below 8 is the fragment's length, then the fragment,
 // then the file's contents. Byte 1 from 8 on asks for several fragments:
 // 1 + byte1 / 8 of them, each a length byte (modulo 40) and its bytes, then
 // the file's contents; its low three bits pick the set matcher: the one
@@ -94,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Tiny sizes read every line alone; at 5 and 13 short lines also go in
   // bulk, several to a block.
   static const std::size_t block_sizes[] = {1, 2, 3, 127, 128, 129, 4096, 65536, 5, 13};
-  const std::size_t block_size = block_sizes[(data[0] & 0x7F) % std::size(block_sizes)];
-  linesieve::SetWideScanEnabled((data[0] & 0x80) == 0);
+  const std::size_t block_size = block_sizes[(data[0] & 0x3F) % std::size(block_sizes)];
+  const bool plain = (data[0] & 0x40) != 0;
+  linesieve::SetPlainScans(plain);
+  if (!plain) linesieve::SetWideScanEnabled((data[0] & 0x80) == 0);
   if (data[1] >= 8) {
     CheckSet(data, size, block_size, path);
     return 0;
