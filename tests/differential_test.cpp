@@ -234,7 +234,9 @@ std::unique_ptr<LineMatcher> MakeSetMatcher(SetMatcher kind, const std::vector<s
       return std::make_unique<FragmentSetMatcher>(usable, FragmentSetMatcher::Filter::kHash);
     default:
 #if defined(LINESIEVE_HYPERSCAN)
-      return HyperscanMatcher::Make(usable);
+      // A set Hyperscan would get wrong is refused; the chosen one stands in.
+      if (auto matcher = HyperscanMatcher::Make(usable)) return matcher;
+      return MakeLineMatcher(all);
 #else
       return nullptr;
 #endif
@@ -357,6 +359,21 @@ TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
       ASSERT_EQ(counts->removed,
                 std::count(expected.removal.begin(), expected.removal.end(), '\n'));
     }
+  }
+}
+
+// Hyperscan 5.4 misses a literal that ends in a long run of one byte once
+// its set holds another; every matcher, and the one chosen for a set that
+// would otherwise go to Hyperscan (17 fragments, one short), finds it.
+TEST_P(ManyFragmentsTest, FragmentEndingInALongRunOfOneByteIsFound) {
+  for (const std::string& fragment :
+       {"abc" + std::string(34, 'u'), "https://host7.example.com/" + std::string(40, '0')}) {
+    std::vector<std::string> fragments = {fragment, "zzq", "ab"};
+    for (int i = 0; fragments.size() < 17; ++i) fragments.push_back("w" + std::to_string(i) + "q");
+    const std::unique_ptr<LineMatcher> matcher = MakeSetMatcher(GetParam(), fragments);
+    if (matcher == nullptr) GTEST_SKIP() << "built without Hyperscan";
+    EXPECT_TRUE(matcher->OccursIn(".." + fragment + "..")) << fragment;
+    EXPECT_TRUE(matcher->OccursIn(fragment)) << fragment;
   }
 }
 

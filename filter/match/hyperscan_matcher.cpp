@@ -7,9 +7,25 @@
 
 namespace linesieve {
 
+namespace {
+
+// Hyperscan 5.4 (Debian 12) never reports a literal that ends in a run of
+// 34 or more equal bytes after others, such as "abc" and 34 "u", once the
+// set holds a second literal: the lines that hold it would be kept. Such
+// sets go to the portable matcher; 32 leaves a margin.
+bool EndsInALongRun(const std::string& fragment) {
+  constexpr std::size_t kLongestRun = 32;
+  if (fragment.size() <= kLongestRun) return false;
+  const std::size_t run_from = fragment.find_last_not_of(fragment.back());
+  return fragment.size() - (run_from == std::string::npos ? 0 : run_from + 1) >= kLongestRun;
+}
+
+}  // namespace
+
 std::unique_ptr<HyperscanMatcher> HyperscanMatcher::Make(
     const std::vector<std::string>& fragments) {
   if (fragments.empty() || hs_valid_platform() != HS_SUCCESS) return nullptr;
+  if (std::any_of(fragments.begin(), fragments.end(), EndsInALongRun)) return nullptr;
   std::unique_ptr<HyperscanMatcher> matcher(new HyperscanMatcher);
   std::vector<const char*> expressions;
   std::vector<unsigned> ids;

@@ -16,8 +16,9 @@ namespace linesieve {
 // one automaton made for many literals at once.
 class HyperscanMatcher final : public LineMatcher {
  public:
-  // Null where Hyperscan cannot run on this processor or cannot take the
-  // fragments; the caller then uses another matcher. The fragments must all
+  // Null where Hyperscan cannot run on this processor, cannot take the
+  // fragments or is known to miss one of them; the caller then uses another
+  // matcher. The fragments must all
   // be able to occur (CanOccur), and be different.
   static std::unique_ptr<HyperscanMatcher> Make(const std::vector<std::string>& fragments);
   ~HyperscanMatcher() override;
