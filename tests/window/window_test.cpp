@@ -186,8 +186,9 @@ TEST_F(MainWindow, ErrorBoxShowsTheFailureWithItsFullStop) {
   };
   for (const auto& [failure, shown] : table) {
     ErrorBoxSeen seen;
+    const std::function<void()>& fail = failure;  // a binding no lambda may capture
     EXPECT_TRUE(
-        WithModalAnswers({ReadAndCloseErrorBox(&seen)}, [&] { Application->Dispatch(failure); }));
+        WithModalAnswers({ReadAndCloseErrorBox(&seen)}, [&fail] { Application->Dispatch(fail); }));
     EXPECT_EQ(seen.text, shown);
     EXPECT_EQ(seen.caption, kTitle);
     EXPECT_TRUE(seen.error_icon);
