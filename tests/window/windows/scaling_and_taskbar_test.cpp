@@ -1,7 +1,8 @@
 // The Win32 window as today's Windows desktops show it, read back from the
-// real windows: its layout scaled to the screen's resolution (the suite runs
-// at 96, 144 and 192 dots per inch, wine's LogPixels, which the environment's
-// LINESIEVE_TEST_DPI names) and rescaled when the resolution changes; the
+// real windows: its layout scaled to the screen's resolution (these tests run
+// at 96 dots per inch with the rest and again at 144 and 192, wine's
+// LogPixels, which LINESIEVE_TEST_DPI then names) and rescaled when the
+// resolution changes; the
 // application window that holds the taskbar's button with the Title and the
 // icon; Ctrl+A in the edit box, which the common controls 6 give.
 #include <gtest/gtest.h>
@@ -12,9 +13,7 @@
 #include <string>
 
 #include "Unit1_layout.h"
-#include "window/Unit1.h"
-#include "window/program.h"
-#include "window/toolkit/application.h"
+#include "tests/window/main_window_test.h"
 #include "window/toolkit/windows/native.h"
 
 namespace {
@@ -107,7 +106,11 @@ void ExpectLaidOutAt(int dpi) {
   }
 }
 
-TEST(ScaledWindow, IsLaidOutForTheScreensResolution) {
+using Win32ScaledWindow = MainWindowTest;
+using Win32TaskbarWindow = MainWindowTest;
+using Win32EditBox = MainWindowTest;
+
+TEST_F(Win32ScaledWindow, IsLaidOutForTheScreensResolution) {
   ASSERT_EQ(WindowDpi(), ExpectedDpi()) << "the window is not aware of the resolution";
   ExpectLaidOutAt(ExpectedDpi());
   RECT frame;
@@ -117,7 +120,7 @@ TEST(ScaledWindow, IsLaidOutForTheScreensResolution) {
 }
 
 // As when the window is moved to a monitor of another resolution, and back.
-TEST(ScaledWindow, DpiChangeLaysItOutAgain) {
+TEST_F(Win32ScaledWindow, DpiChangeLaysItOutAgain) {
   const int start = ExpectedDpi();
   for (const int dpi : {start == 192 ? 96 : 192, start}) {
     RECT proposed{50, 60, 50 + ::MulDiv(240, dpi, 96), 60 + ::MulDiv(100, dpi, 96)};
@@ -130,15 +133,13 @@ TEST(ScaledWindow, DpiChangeLaysItOutAgain) {
     EXPECT_EQ(frame.left, 50);
     EXPECT_EQ(frame.top, 60);
   }
-  ::SetWindowPos(Window(), nullptr, kForm1Layout.left, kForm1Layout.top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HWND ApplicationWindow() {
   return ::GetWindow(Window(), GW_OWNER);
 }
 
-TEST(TaskbarWindow, CarriesTheTitleAndIconAndOwnsTheForm) {
+TEST_F(Win32TaskbarWindow, CarriesTheTitleAndIconAndOwnsTheForm) {
   const HWND application = ApplicationWindow();
   ASSERT_NE(application, nullptr) << "the form has no owner";
   EXPECT_EQ(application, Application->Native()->window);
@@ -165,7 +166,7 @@ TEST(TaskbarWindow, CarriesTheTitleAndIconAndOwnsTheForm) {
   }
 }
 
-TEST(TaskbarWindow, MinimizingTheFormMinimizesTheApplication) {
+TEST_F(Win32TaskbarWindow, MinimizingTheFormMinimizesTheApplication) {
   const HWND application = ApplicationWindow();
   ::SendMessageW(Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
   PumpMessages();
@@ -198,7 +199,7 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) {
   ::EnumThreadWindows(::GetCurrentThreadId(), ReadAndCloseBox, 0);
 }
 
-TEST(TaskbarWindow, ErrorBoxKeepsItsCaptionAndOwner) {
+TEST_F(Win32TaskbarWindow, ErrorBoxKeepsItsCaptionAndOwner) {
   box_seen = {};
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, OnTimer);
   Application->ShowError("File not found.");
@@ -207,7 +208,7 @@ TEST(TaskbarWindow, ErrorBoxKeepsItsCaptionAndOwner) {
   EXPECT_EQ(box_seen.owner, Window());
 }
 
-TEST(EditBox, CtrlASelectsAll) {
+TEST_F(Win32EditBox, CtrlASelectsAll) {
   ::SetFocus(Edit());
   ::SendMessageW(Edit(), EM_SETSEL, 3, 3);
   BYTE keys[256];
@@ -230,12 +231,3 @@ TEST(EditBox, CtrlASelectsAll) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  const std::unique_ptr<TApplication> application = MakeApplication();
-  Application->CreateForm(Form1);
-  Form1->Show();
-  PumpMessages();
-  return RUN_ALL_TESTS();
-}
