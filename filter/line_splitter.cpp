@@ -1,7 +1,6 @@
 #include "filter/line_splitter.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "filter/scan/byte_scan.h"
 
