@@ -5,8 +5,10 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -410,6 +412,33 @@ TEST(CliTest, StandardOutputWhoseReaderLeavesIsAFailure) {
   EXPECT_EQ(outcome.signal, 0);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "linesieve-cli: -: I/O error 32 (Broken pipe).\n");
+}
+
+// A program that inetd or a socket unit starts has one socket as both its
+// standard input and its standard output: two streams, one each way.
+TEST(CliTest, SocketThatIsBothStandardStreamsCarriesTheLines) {
+  int ends[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(ends[1], 0);
+    ::dup2(ends[1], 1);
+    ::execl(LINESIEVE_CLI, LINESIEVE_CLI, "x", "--keep=-", "--removed=/dev/null", "-", nullptr);
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  const std::string input = "keep\n  drop x\nkeep too\n";
+  ASSERT_EQ(::write(ends[0], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::shutdown(ends[0], SHUT_WR);
+  std::string out;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+  ::close(ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(out, "keep\r\nkeep too\r\n");
 }
 
 // A FIFO as input whose keep file is the same FIFO would hold its own

@@ -49,8 +49,9 @@ FileStatus Status(Handle handle, const std::string& path);
 
 // Where reading a regular file stands, in bytes from its start.
 std::uint64_t ReadPosition(Handle handle, const std::string& path);
-// Whether the open file is a terminal (a console).
-bool IsTerminal(Handle handle);
+// Whether the open file carries a stream each way that do not mix: a
+// terminal (a console), or on POSIX a socket.
+bool IsTwoWayStream(Handle handle);
 
 // Keeps others from writing the file (reading), or from reading or writing
 // it (writing), where the open alone does not.

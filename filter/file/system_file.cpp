@@ -34,14 +34,15 @@ void CheckNoDevice(const FileIdentity& identity, const std::string& path) {
 }
 
 // An output may be neither the input nor another output (see HeldFiles),
-// nor standard output while the program writes a report there. A terminal is
-// exempt from the first: what is read from it and what is written to it do
-// not mix.
+// nor standard output while the program writes a report there. A terminal or
+// a socket is exempt from the first (a program started by inetd has its
+// socket as both): what is read from it and what is written to it do not mix.
 void CheckNotHeld(platform::Handle handle, const FileIdentity& self, const HeldFiles& held,
                   const std::string& path) {
   const bool shareable = self.kind == FileIdentity::Kind::kCharacterDevice;
+  const bool stream = shareable || self.kind == FileIdentity::Kind::kPipe;
   if (held.input != nullptr && self.SameFileAs(*held.input) &&
-      !(shareable && platform::IsTerminal(handle))) {
+      !(stream && platform::IsTwoWayStream(handle))) {
     throw EInOutError(kSharingViolation, path, "The output would be the input itself");
   }
   if (shareable) return;

@@ -179,8 +179,10 @@ std::uint64_t ReadPosition(Handle handle, const std::string& path) {
   return static_cast<std::uint64_t>(at);
 }
 
-bool IsTerminal(Handle handle) {
-  return ::isatty(Descriptor(handle)) == 1;
+bool IsTwoWayStream(Handle handle) {
+  if (::isatty(Descriptor(handle)) == 1) return true;
+  struct stat info;
+  return ActiveSystemCalls().Status(Descriptor(handle), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 void ShareForReading(Handle handle, const FileStatus& status, const std::string& path) {

@@ -186,7 +186,7 @@ std::uint64_t ReadPosition(Handle handle, const std::string& path) {
   return static_cast<std::uint64_t>(at.QuadPart);
 }
 
-bool IsTerminal(Handle handle) {
+bool IsTwoWayStream(Handle handle) {
   DWORD mode = 0;
   return ::GetConsoleMode(AsHandle(handle), &mode) != 0;
 }
