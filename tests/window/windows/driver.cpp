@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "tests/window/windows/form_windows.h"
 #include "window/Unit1.h"
 #include "window/toolkit/application.h"
 #include "window/toolkit/windows/native.h"
@@ -21,15 +22,15 @@
 namespace window_driver {
 namespace {
 
+using form_windows::ClassOf;
+using form_windows::Edit;
+using form_windows::PumpMessages;
+
 HWND NativeOf(TObject* component) {
   if (component == Form1) return Form1->Native()->window;
   if (component == Form1->Edit1) return Form1->Edit1->Native()->window;
   if (component == Form1->Button1) return Form1->Button1->Native()->window;
   return nullptr;
-}
-
-HWND Edit() {
-  return Form1->Edit1->Native()->window;
 }
 
 std::wstring Wide(const std::u16string& text) {
@@ -38,29 +39,6 @@ std::wstring Wide(const std::u16string& text) {
 
 std::u16string Utf16(const std::wstring& text) {
   return {text.begin(), text.end()};
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(window, name, 64);
-  return name;
-}
-
-// Runs the messages that are waiting, as the application's loop would.
-void PumpMessages() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (Application->Native()->PreTranslate(message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
 }
 
 void PostKey(HWND window, WPARAM key, LPARAM flags = 0) {
@@ -76,7 +54,7 @@ bool IsDialog(HWND window) {
 // The error box is the dialog captioned with the application's title; any
 // other is the open dialog.
 bool IsErrorBox(HWND window) {
-  return WindowText(window) == L"Пропольщик :)";
+  return form_windows::TextOf(window) == L"Пропольщик :)";
 }
 
 struct Search {
@@ -166,7 +144,7 @@ LayoutRect BoundsOf(TObject* control) {
 }
 
 std::u16string TextOf(TObject* component) {
-  return Utf16(WindowText(NativeOf(component)));
+  return Utf16(form_windows::TextOf(NativeOf(component)));
 }
 
 TObject* FocusedControl() {
@@ -293,8 +271,8 @@ ModalAnswer ReadAndCloseErrorBox(ErrorBoxSeen* seen) {
     const HWND box = DialogOfThisThread(IsErrorBox);
     if (box == nullptr) return false;
     seen->shown = true;
-    seen->caption = Utf16(WindowText(box));
-    seen->text = Utf16(WindowText(::GetDlgItem(box, 0xFFFF)));  // the box's text control
+    seen->caption = Utf16(form_windows::TextOf(box));
+    seen->text = Utf16(form_windows::TextOf(::GetDlgItem(box, 0xFFFF)));  // the box's text control
     HICON icon = nullptr;
     ::EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&icon));
     seen->error_icon = icon != nullptr && icon == ::LoadIconW(nullptr, IDI_ERROR);

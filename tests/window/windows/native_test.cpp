@@ -11,32 +11,16 @@
 
 #include "tests/window/driver.h"
 #include "tests/window/main_window_test.h"
+#include "tests/window/windows/form_windows.h"
 #include "window/toolkit/windows/native.h"
 
 namespace {
 
-HWND Window() {
-  return Form1->Native()->window;
-}
-HWND Edit() {
-  return Form1->Edit1->Native()->window;
-}
-HWND Button() {
-  return Form1->Button1->Native()->window;
-}
-
-std::wstring TextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(window, name, 64);
-  return name;
-}
+using form_windows::Button;
+using form_windows::ClassOf;
+using form_windows::Edit;
+using form_windows::TextOf;
+using form_windows::Window;
 
 using Win32MainWindow = MainWindowTest;
 

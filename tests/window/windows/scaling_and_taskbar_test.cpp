@@ -14,37 +14,18 @@
 
 #include "Unit1_layout.h"
 #include "tests/window/main_window_test.h"
+#include "tests/window/windows/form_windows.h"
 #include "window/toolkit/windows/native.h"
 
 namespace {
 
 const std::wstring kTitle = L"Пропольщик :)";
 
-HWND Window() {
-  return Form1->Native()->window;
-}
-HWND Edit() {
-  return Form1->Edit1->Native()->window;
-}
-HWND Button() {
-  return Form1->Button1->Native()->window;
-}
-
-std::wstring TextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-void PumpMessages() {
-  MSG message;
-  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (Application->Native()->PreTranslate(message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
-}
+using form_windows::Button;
+using form_windows::Edit;
+using form_windows::PumpMessages;
+using form_windows::TextOf;
+using form_windows::Window;
 
 int ExpectedDpi() {
   const char* dpi = std::getenv("LINESIEVE_TEST_DPI");
