@@ -283,12 +283,12 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
   // the CR goes into the byte between. What lands beyond the step's end is
   // written over by the next one. The last step may reach beyond `size`
   // where the bytes there can be read: it takes only the bytes before it.
-  while (i < size && i + 2 * V::kWidth <= readable) {
+  // The whole steps first, which need not cut their mask at `size`; then
+  // the last one, which may.
+  const auto step = [&](std::size_t wanted, std::uint32_t keep) {
     const auto cur = V::Load(p + i);
-    const std::size_t wanted = size - i < V::kWidth ? size - i : V::kWidth;
     const std::uint32_t bare_lf =
-        V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), V::Equal(cur, lf))) &
-        static_cast<std::uint32_t>((std::uint64_t{1} << wanted) - 1);
+        V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), V::Equal(cur, lf))) & keep;
     V::Store(out, cur);
     if ((bare_lf & (bare_lf - 1)) != 0) {
       // Short lines, two LFs or more: the first one's CR, and on from after it.
@@ -297,13 +297,19 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
       out[at + 1] = '\n';
       out += at + 2;
       i += at + 1;
-      continue;
+      return;
     }
     const unsigned at = __builtin_ctzll(bare_lf | std::uint64_t{1} << V::kWidth);
     V::Store(out + at + 1, V::Load(p + i + at));
     out[at] = '\r';
     i += wanted;
     out += wanted + (bare_lf != 0);
+  };
+  constexpr std::uint32_t kAll = static_cast<std::uint32_t>((std::uint64_t{1} << V::kWidth) - 1);
+  while (i + V::kWidth <= size && i + 2 * V::kWidth <= readable) step(V::kWidth, kAll);
+  while (i < size && i + 2 * V::kWidth <= readable) {
+    const std::size_t wanted = size - i < V::kWidth ? size - i : V::kWidth;
+    step(wanted, static_cast<std::uint32_t>((std::uint64_t{1} << wanted) - 1));
   }
   while (i + V::kWidth <= size) {
     const auto cur = V::Load(p + i);
