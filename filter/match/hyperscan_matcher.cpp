@@ -53,7 +53,8 @@ HyperscanMatcher::~HyperscanMatcher() {
 
 const char* HyperscanMatcher::NextOccurrence(const char* from, const char* end) const {
   // Matches are reported by their end, the first first: the first one ends
-  // the scan. A text of 4 GiB or more is scanned in parts that overlap.
+  // the scan. A scan takes a 32-bit length, so a text over 1 GiB is scanned
+  // in parts of 1 GiB that overlap by the longest fragment less one byte.
   struct Found {
     const std::size_t* lengths;
     unsigned long long start;
