@@ -141,7 +141,12 @@ ProgressDisplay::ProgressDisplay(std::FILE* terminal, std::string file)
 
 ProgressDisplay::~ProgressDisplay() {
   if (line_shown) {
+#if defined(_WIN32)
+    WriteText(terminal_, kClearLine);  // a console clears the line through its own calls
+    std::fflush(terminal_);
+#else
     WriteRaw(kClearLine, sizeof kClearLine - 1);
+#endif
     line_shown = 0;
   }
   for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {

@@ -128,6 +128,9 @@ TEST(CliWindowsTest, ConsoleShowsTheCharactersAndFilesGetTheBytes) {
             std::string::npos)
       << test_support::Escaped(shown.out);
 
+  const Outcome progress = RunCli({"--progress", "--summary", "a", input}, console);
+  EXPECT_EQ(progress.out, expected) << test_support::Escaped(progress.out);
+
   const Outcome piped = RunCli({"--summary", "a", input});
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.out, expected);

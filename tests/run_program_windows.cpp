@@ -72,7 +72,7 @@ std::wstring EnvironmentBlock(const std::vector<std::string>& changes) {
 }
 
 // The text of the console's screen, a line for each row without the blanks
-// that fill it out; a row filled to the edge goes on in the next.
+// that fill it out (the rows are made wider than any line of a test).
 std::string ConsoleText(HANDLE screen) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!::GetConsoleScreenBufferInfo(screen, &info)) return "(no console)";
@@ -83,10 +83,8 @@ std::string ConsoleText(HANDLE screen) {
     ::ReadConsoleOutputCharacterW(screen, cells.data(), static_cast<DWORD>(cells.size()),
                                   COORD{0, row}, &read);
     cells.resize(read);
-    const bool full = !cells.empty() && cells.back() != L' ';
     cells.erase(cells.find_last_not_of(L' ') + 1);
-    text += Ansi(cells);
-    if (!full) text += '\n';
+    text += Ansi(cells) + '\n';
   }
   const std::size_t end = text.find_last_not_of('\n');
   return end == std::string::npos ? "" : text.substr(0, end + 1) + '\n';
@@ -116,6 +114,8 @@ Outcome RunProgramWide(const std::wstring& program, const std::vector<std::wstri
   // left first.
   if (options.on_console) ::FreeConsole();
   const bool console = options.on_console && ::AllocConsole();
+  // Rows wide enough that no line of a test wraps.
+  if (console) ::SetConsoleScreenBufferSize(::GetStdHandle(STD_OUTPUT_HANDLE), COORD{1024, 200});
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
