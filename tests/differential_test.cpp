@@ -88,6 +88,25 @@ std::string TextLikeInput(std::mt19937& random) {
   return input;
 }
 
+// Lines of words and of every length that all end alike, CR LF or LF, but
+// for one or two that end the other way: the one odd line end of a span,
+// wherever it falls among the 64-byte blocks that the line scan tests at a
+// time (those of CR LF text and those of LF text are tested apart).
+std::string OneOddLineEnd(std::mt19937& random) {
+  const bool crlf = random() % 2 == 0;
+  const int count = std::uniform_int_distribution<int>(1, 150)(random);
+  const int odd = random() % count, other_odd = random() % (2 * count);
+  std::string input;
+  for (int i = 0; i < count; ++i) {
+    const int length = std::uniform_int_distribution<int>(1, 200)(random);
+    for (int k = 0; k < length; ++k) {
+      input += k > 0 && random() % 6 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
+    }
+    input += (i == odd || i == other_odd) != crlf ? "\r\n" : "\n";
+  }
+  return input;
+}
+
 std::string FragmentFrom(const std::string& input, std::mt19937& random) {
   switch (random() % 7) {
     case 0:
@@ -150,12 +169,34 @@ TEST_P(DifferentialTest, RunAgreesOnTextLikeInputs) {
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
 }
 
+TEST_P(DifferentialTest, RunAgreesWhereOneLineEndsOtherwise) {
+  CompareWithTheReference(GetParam(), OneOddLineEnd, 300);
+}
+
+// The one LF without its CR among CR LF lines at each offset of the first
+// blocks that the line scan tests, their first bytes among them, in a run
+// of lines after a blank line, where nothing else in the text shows it.
+TEST_P(DifferentialTest, RunAgreesOnALoneLfAtEachOffset) {
+  TempDir dir;
+  const std::string path = dir / "in";
+  std::string rest;
+  for (int i = 0; i < 20; ++i) rest += std::string(50 + i, 'b') + "\r\n";
+  for (std::size_t at = 1; at < 200; ++at) {
+    const std::string input = "c\r\n\r\n" + std::string(at, 'a') + "\n" + rest;
+    WriteFile(path, input);
+    RunLineFilter(path, "q", GetParam());
+    ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(ReferenceRun(input, "q").keep))
+        << "LF at " << at;
+  }
+}
+
 // The same with the scans held to 16 bytes at a time, where they would use 32.
 TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   if (!SetWideScanEnabled(true)) GTEST_SKIP() << "the processor has no wider scans";
   SetWideScanEnabled(false);
   CompareWithTheReference(GetParam(), RandomInput, 1500);
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
+  CompareWithTheReference(GetParam(), OneOddLineEnd, 300);
   SetWideScanEnabled(true);
 }
 
@@ -164,6 +205,7 @@ TEST_P(DifferentialTest, AgreeWithPlainScans) {
   SetPlainScans(true);
   CompareWithTheReference(GetParam(), RandomInput, 1500);
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
+  CompareWithTheReference(GetParam(), OneOddLineEnd, 300);
   SetPlainScans(false);
   SetWideScanEnabled(true);
 }

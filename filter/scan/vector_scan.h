@@ -12,6 +12,7 @@
 #endif
 #include <string.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -58,6 +59,9 @@ struct Plain {
   static Vector And(Vector a, Vector b) {
     return Each(a, b, [](unsigned char x, unsigned char y) -> unsigned char { return x & y; });
   }
+  static Vector Xor(Vector a, Vector b) {
+    return Each(a, b, [](unsigned char x, unsigned char y) -> unsigned char { return x ^ y; });
+  }
   static Vector AndNot(Vector a, Vector b) {  // ~a & b
     return Each(a, b, [](unsigned char x, unsigned char y) -> unsigned char { return ~x & y; });
   }
@@ -88,6 +92,7 @@ struct Sse2 {
   static Vector Equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
   static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+  static Vector Xor(Vector a, Vector b) { return _mm_xor_si128(a, b); }
   static Vector AndNot(Vector a, Vector b) { return _mm_andnot_si128(a, b); }  // ~a & b
   static Vector Min(Vector a, Vector b) { return _mm_min_epu8(a, b); }
   static std::uint32_t Mask(Vector v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
@@ -109,6 +114,7 @@ struct Avx2 {
   static Vector Equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
   static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+  static Vector Xor(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
   static Vector AndNot(Vector a, Vector b) { return _mm256_andnot_si256(a, b); }
   static Vector Min(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
   static std::uint32_t Mask(Vector v) {
@@ -211,8 +217,43 @@ std::uint32_t LineEventMask(const unsigned char* p, std::size_t last_offset,
   return V::Mask(found);
 }
 
-// FindLineEvents() 64 bytes at a time. Every step is the same whatever mix
-// of CR LF and LF the text has, and its one branch is taken only at an event.
+// Whether the kWidth bytes at p may hold an event or, in CR LF text
+// (kLfText false), an LF without its CR, by fewer compares than
+// LineEventMask() takes: in CR LF text a CR and an LF stand only as the pair
+// CR LF, so one test of "CR here" against "LF next" finds a lone CR and an
+// LF without its CR at once (but for an LF at p[0], which the caller
+// tests); in LF text any CR is suspect. The LFs go to `lfs`.
+template <class V, bool kWithFragment, bool kLfText>
+std::uint32_t MayHoldLineEvent(const unsigned char* p, std::size_t last_offset,
+                               const typename V::Vector (&splats)[6], std::uint32_t& lfs) {
+  const auto cur = V::Load(p), next = V::Load(p + 1);
+  const auto& [end_mark, cr, lf, space, first, last] = splats;
+  const auto is_lf = V::Equal(cur, lf);
+  lfs = V::Mask(is_lf);
+  const auto is_cr = V::Equal(cur, cr);
+  typename V::Vector odd_cr;
+  if constexpr (kLfText) {
+    odd_cr = is_cr;
+  } else {
+    odd_cr = V::Xor(is_cr, V::Equal(next, lf));
+  }
+  const auto lf_before_blank = V::And(is_lf, V::Equal(V::Min(next, space), next));
+  auto suspect = V::Or(V::Or(V::Equal(cur, end_mark), odd_cr), lf_before_blank);
+  if constexpr (kWithFragment) {
+    suspect =
+        V::Or(suspect, V::And(V::Equal(cur, first), V::Equal(V::Load(p + last_offset), last)));
+  }
+  return V::Mask(suspect);
+}
+
+// FindLineEvents() 64 bytes at a time. Where events are rare, most blocks
+// of 64 bytes hold none and are passed by the cheaper test of
+// MayHoldLineEvent(), made for the line ends (CR LF or LF) of the last block
+// looked at closely; only a block where it finds something is looked at
+// exactly. Once events turn out dense (more than about one block in 16),
+// the rest of the span is looked at exactly block by block, taking no branch
+// that depends on how many events a block holds: there the cheaper test
+// would only add work and a branch that goes either way.
 template <class V, bool kWithFragment>
 std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
@@ -229,11 +270,13 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
                                         V::Splat(kWithFragment ? ends->first : 0),
                                         V::Splat(kWithFragment ? ends->last : 0)};
   auto bare_lf = V::Splat(0);
-  for (; i < size && i + 64 + reach <= avail; i += 64) {
+  // The events of the block at i, written to `events`; its LFs without
+  // their CR gathered in `bare`.
+  const auto exact_block = [&](typename V::Vector& bare) {
     std::uint64_t mask = 0, lfs = 0;
     for (std::size_t k = 0; k < 64; k += V::kWidth) {
       std::uint32_t lfs_here;
-      mask |= std::uint64_t{LineEventMask<V, kWithFragment>(p + i + k, last_offset, splats, bare_lf,
+      mask |= std::uint64_t{LineEventMask<V, kWithFragment>(p + i + k, last_offset, splats, bare,
                                                             lfs_here)}
               << k;
       lfs |= std::uint64_t{lfs_here} << k;
@@ -251,8 +294,49 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
       events[k++] = static_cast<std::uint32_t>(i + __builtin_ctzll(mask));
     }
     count += found;
+  };
+  bool lf_text = false;      // the line ends the cheaper test is made for
+  bool bare_passed = false;  // an LF passed by it in LF text, or at a block's start
+  for (; i < size && i + 64 + reach <= avail && count * 16 <= i / 64 + 32; i += 64) {
+    std::uint64_t suspects = 0, lfs = 0;
+    const auto test = [&](auto lf_kind) {
+      for (std::size_t k = 0; k < 64; k += V::kWidth) {
+        std::uint32_t lfs_here;
+        suspects |= std::uint64_t{MayHoldLineEvent<V, kWithFragment, decltype(lf_kind)::value>(
+                        p + i + k, last_offset, splats, lfs_here)}
+                    << k;
+        lfs |= std::uint64_t{lfs_here} << k;
+      }
+    };
+    if (lf_text) {
+      test(std::true_type{});
+    } else {
+      test(std::false_type{});
+    }
+    if (suspects == 0) {
+      // No event; in LF text every LF is taken as one without its CR, in CR
+      // LF text only the first byte's can be.
+      lf_bits[i / 64] = lfs;
+      bare_passed |= lf_text ? lfs != 0 : (lfs & 1) != 0 && *(p + i - 1) != '\r';
+      continue;
+    }
+    auto bare_here = V::Splat(0);
+    exact_block(bare_here);
+    bare_lf = V::Or(bare_lf, bare_here);
+    // The test is made for LF text after an LF without its CR, for CR LF
+    // text after a CR without one.
+    if (V::Mask(bare_here) != 0) {
+      lf_text = true;
+    } else if (lf_text) {
+      std::uint32_t crs = 0;
+      for (std::size_t k = 0; k < 64; k += V::kWidth) {
+        crs |= V::Mask(V::Equal(V::Load(p + i + k), splats[1]));
+      }
+      lf_text = crs == 0;
+    }
   }
-  bool bare = V::Mask(bare_lf) != 0;
+  for (; i < size && i + 64 + reach <= avail; i += 64) exact_block(bare_lf);
+  bool bare = bare_passed || V::Mask(bare_lf) != 0;
   for (; i < size; ++i) {
     if (LineEventAt(p, i, avail, kWithFragment ? ends : nullptr)) {
       events[count++] = static_cast<std::uint32_t>(i);
