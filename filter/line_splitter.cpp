@@ -62,7 +62,7 @@ const char* LineSplitter::WriteLineByRules(const char* line, const char* end) {
 
 // Lines are mostly found in the LFs of the span, a word of 64 bytes at a
 // time; only a line that reaches out of it is searched in the bytes.
-const char* LineSplitter::Events::LineStart(const char* known, const char* at) const {
+const char* LineSplitter::Events::SearchLineStart(const char* known, const char* at) const {
   const char* const low = std::max(known, base_);
   if (at > low && at <= scanned_) {
     const std::size_t from = low - base_, to = at - base_;
@@ -84,7 +84,7 @@ const char* LineSplitter::Events::LineStart(const char* known, const char* at) c
   return lf == nullptr ? known : lf + 1;
 }
 
-const char* LineSplitter::Events::LineStop(const char* from) const {
+const char* LineSplitter::Events::SearchLineStop(const char* from) const {
   if (from >= base_ && from < scanned_) {
     const std::size_t at = from - base_, scanned = scanned_ - base_;
     std::size_t word = at / 64;
@@ -143,6 +143,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
   const char* out = begin;   // bytes before it have been written
   const char* line = begin;  // a line start at or before the current line's
   const auto keep_up_to = [&](const char* to) {
+    if (to == out) return;  // the line before went to the removal file
     const std::string_view lines(out, to - out);
     if (events_.NoBareLfIn(out, to)) {
       keep_.WriteLines(lines);  // CR LF lines: their own bytes
@@ -150,6 +151,21 @@ std::size_t LineSplitter::Split(std::string_view lines) {
       keep_.WriteLinesEndingCrLf(lines, end - to);
     }
     out = to;
+  };
+  // Removed CR LF lines are their own bytes, and those that follow each
+  // other go to the removal file in one piece: [removed_from, removed_to).
+  const char* removed_from = begin;
+  const char* removed_to = begin;
+  const auto write_removed = [&] {
+    if (removed_to != removed_from) {
+      removal_.WriteLines(std::string_view(removed_from, removed_to - removed_from));
+    }
+    removed_from = removed_to;
+  };
+  // Every return passes what is still held to the removal file.
+  const auto consumed = [&](const char* to) {
+    write_removed();
+    return static_cast<std::size_t>(to - begin);
   };
 
   events_.Start(begin, end, hint);
@@ -168,8 +184,9 @@ std::size_t LineSplitter::Split(std::string_view lines) {
         // A lone CR or an end mark: the reader's rules make this line's text.
         line = events_.LineStart(line, event);
         keep_up_to(line);
+        write_removed();
         line_end = WriteLineByRules(line, end);
-        if (*line_end != '\n') return line_end - begin;  // an end mark ends the input
+        if (*line_end != '\n') return consumed(line_end);  // an end mark ends the input
         out = line_end + 1;
         break;
       default: {
@@ -185,10 +202,20 @@ std::size_t LineSplitter::Split(std::string_view lines) {
         line_end = events_.LineStop(event);
         keep_up_to(line);
         if (*line_end != '\n') {
+          write_removed();
           line_end = WriteLineByRules(line, end);
-          if (*line_end != '\n') return line_end - begin;
+          if (*line_end != '\n') return consumed(line_end);
+        } else if (line_end[-1] == '\r') {
+          // Its text and its CR LF, after the removed line before it or on
+          // their own.
+          if (line != removed_to) {
+            write_removed();
+            removed_from = line;
+          }
+          removed_to = line_end + 1;
         } else {
-          removal_.WriteLineCrLf(std::string_view(line, line_end - (line_end[-1] == '\r') - line));
+          write_removed();
+          removal_.WriteLineCrLf(std::string_view(line, line_end - line));
         }
         out = line_end + 1;
         break;
@@ -196,11 +223,11 @@ std::size_t LineSplitter::Split(std::string_view lines) {
     }
     // After a line end: blanks and blank lines before the next line go.
     line = line_end + 1;
-    if (line == end) return lines.size();
+    if (line == end) return consumed(end);
     if (IsBlank(*line)) {
       line = SkipBlankBytes(line, end);
       out = line;
-      if (line == end || *line == kEndMark) return out - begin;
+      if (line == end || *line == kEndMark) return consumed(line);
     }
     event = next_event(line, line);
   }

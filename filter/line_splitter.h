@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -57,13 +58,46 @@ class LineSplitter {
       return from >= clean_from_ && to <= scanned_;
     }
     // The start of the line that holds `at`: after the last LF before it,
-    // and not before `known`, a line start already known.
-    const char* LineStart(const char* known, const char* at) const;
+    // and not before `known`, a line start already known. Found in the LFs
+    // marked in the span where both are in it.
+    const char* LineStart(const char* known, const char* at) const {
+      if (known < base_ || at <= known || at > scanned_) return SearchLineStart(known, at);
+      const std::size_t from = known - base_, to = at - base_;
+      std::size_t word = to / 64;
+      std::uint64_t bits = to % 64 != 0 ? lf_bits_[word] & ((std::uint64_t{1} << to % 64) - 1) : 0;
+      while (bits == 0) {
+        if (word * 64 <= from) return known;
+        bits = lf_bits_[--word];
+      }
+      return std::max(known, base_ + word * 64 + (63 - __builtin_clzll(bits)) + 1);
+    }
     // Where the line that holds `from` stops: at its LF, or at a lone CR or
-    // an end mark before it.
-    const char* LineStop(const char* from) const;
+    // an end mark before it. Found in the LFs marked in the span where its
+    // LF is in it.
+    const char* LineStop(const char* from) const {
+      if (from >= base_ && from < scanned_) {
+        const std::size_t at = from - base_, scanned = scanned_ - base_;
+        std::size_t word = at / 64;
+        std::uint64_t bits = lf_bits_[word] & (~std::uint64_t{0} << at % 64);
+        while (bits == 0 && (word + 1) * 64 < scanned) bits = lf_bits_[++word];
+        const std::size_t found = word * 64 + __builtin_ctzll(bits | std::uint64_t{1} << 63);
+        if (bits != 0 && found < scanned) {
+          const char* const lf = base_ + found;
+          // A lone CR or an end mark before it is an event.
+          for (std::size_t k = next_; k < count_; ++k) {
+            const char* const event = base_ + offsets_[k];
+            if (event >= lf) break;
+            if (event >= from && (*event == '\r' || *event == kEndMark)) return event;
+          }
+          return lf;
+        }
+      }
+      return SearchLineStop(from);
+    }
 
    private:
+    const char* SearchLineStart(const char* known, const char* at) const;
+    const char* SearchLineStop(const char* from) const;
     // Scans the next span, from `from` or where the last one ended, up to
     // its first event at or after `from`.
     const char* ScanFrom(const char* from);
