@@ -225,7 +225,11 @@ std::size_t LineSplitter::Split(std::string_view lines) {
     line = line_end + 1;
     if (line == end) return consumed(end);
     if (IsBlank(*line)) {
-      line = SkipBlankBytes(line, end);
+      // Mostly a few bytes of indentation, passed here; longer blanks by
+      // the vector scan.
+      const char* const near = line + std::min<std::ptrdiff_t>(end - line, 8);
+      while (line != near && IsBlank(*line) && *line != kEndMark) ++line;
+      if (line == near) line = SkipBlankBytes(line, end);
       out = line;
       if (line == end || *line == kEndMark) return consumed(line);
     }

@@ -29,7 +29,8 @@ void TextLineWriter::CountLinesIn(std::string_view lines) {
   lines_ += CountByte(lines.data(), lines.data() + lines.size(), '\n');
 }
 
-void TextLineWriter::WriteLinesEndingCrLf(std::string_view lines, std::size_t readable_after) {
+void TextLineWriter::WriteLinesEndingCrLfInPieces(std::string_view lines,
+                                                  std::size_t readable_after) {
   if (counting_lines_) CountLinesIn(lines);
   if (!file_) return;
   while (!lines.empty()) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "filter/file/system_file.h"
+#include "filter/scan/byte_scan.h"
 #include "filter/text/block_size.h"
 
 namespace linesieve {
@@ -43,7 +44,16 @@ class TextLineWriter {
   // each ended by CR LF. The first byte is not an LF; `readable_after` bytes
   // after the lines may be read (not written), which makes short runs
   // faster.
-  void WriteLinesEndingCrLf(std::string_view lines, std::size_t readable_after = 0);
+  void WriteLinesEndingCrLf(std::string_view lines, std::size_t readable_after = 0) {
+    // Mostly a few lines that fit, even with a CR added to each byte.
+    if (!counting_lines_ && file_ && lines.size() <= (capacity_ - used_) / 2) {
+      used_ = CopyEndingLinesWithCrLf(lines.data(), lines.size(), lines.size() + readable_after,
+                                      buffer_.get() + used_) -
+              buffer_.get();
+    } else {
+      WriteLinesEndingCrLfInPieces(lines, readable_after);
+    }
+  }
 
   // Writes out the pending bytes and releases the file.
   void Close();
@@ -77,6 +87,7 @@ class TextLineWriter {
 
   TextLineWriter(std::optional<SystemFile> file, std::size_t block_size);
 
+  void WriteLinesEndingCrLfInPieces(std::string_view lines, std::size_t readable_after);
   void CountLinesIn(std::string_view lines);
   void Append(const char* data, std::size_t size);
   void Flush();
