@@ -122,15 +122,28 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
   });
 }
 
+namespace {
+
+// Kept out of the function that chooses the kernel: it is called for each
+// run of lines, often a line or two, and the narrow kernels inlined there
+// would make every call save their registers first.
+[[gnu::noinline]] unsigned char* CopyEndingLinesWithCrLfNarrowly(const unsigned char* p,
+                                                                 std::size_t size,
+                                                                 std::size_t readable,
+                                                                 unsigned char* out) {
+  return Narrowly(
+      [&](auto v) { return CopyEndingLinesWithCrLfWith<decltype(v)>(p, size, readable, out); });
+}
+
+}  // namespace
+
 char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t readable, char* out) {
   auto* to = reinterpret_cast<unsigned char*>(out);
 #if defined(LINESIEVE_AVX2_SCAN)
   if (wide_scans)
     return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(Bytes(p), size, readable, to));
 #endif
-  return reinterpret_cast<char*>(Narrowly([&](auto v) {
-    return CopyEndingLinesWithCrLfWith<decltype(v)>(Bytes(p), size, readable, to);
-  }));
+  return reinterpret_cast<char*>(CopyEndingLinesWithCrLfNarrowly(Bytes(p), size, readable, to));
 }
 
 std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle) {

@@ -37,7 +37,13 @@ class TextLineWriter {
   // Writes bytes that already form whole lines with their CR LF.
   void WriteLines(std::string_view lines) {
     if (counting_lines_) CountLinesIn(lines);
-    Append(lines.data(), lines.size());
+    // Mostly a few lines that fit.
+    if (file_ && lines.size() <= capacity_ - used_) {
+      std::memcpy(buffer_.get() + used_, lines.data(), lines.size());
+      used_ += lines.size();
+    } else {
+      Append(lines.data(), lines.size());
+    }
   }
 
   // Writes whole lines, each ended by LF or CR LF (and holding no other CR),
