@@ -1,6 +1,9 @@
 #include "filter/line_splitter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "filter/scan/byte_scan.h"
 
@@ -9,6 +12,28 @@ namespace {
 
 bool IsBlank(char byte) {
   return static_cast<unsigned char>(byte) <= 0x20;
+}
+
+// How many of the 8 bytes at p are blanks (0x00-0x20) before one that is
+// not or is the end mark: 8 where all are. Without a branch that depends on
+// the bytes, as indentation of differing widths would make one go either
+// way.
+std::size_t BlankBytesAhead(const char* p) {
+  if constexpr (std::endian::native != std::endian::little) {
+    std::size_t n = 0;
+    while (n < 8 && IsBlank(p[n]) && p[n] != kEndMark) ++n;
+    return n;
+  }
+  constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7F, kHigh = 0x8080808080808080;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  // The top bit of each byte: set where the byte is above 0x20 (adding 0x5F
+  // to its low 7 bits carries into the top one from 0x21 on, and never
+  // into the next byte), or where it is the end mark (its XOR is zero).
+  const std::uint64_t above = ((bytes & kLow) + 0x5F5F5F5F5F5F5F5F) | bytes;
+  const std::uint64_t marks = bytes ^ 0x1A1A1A1A1A1A1A1A;
+  const std::uint64_t stops = (above | ~(((marks & kLow) + kLow) | marks)) & kHigh;
+  return static_cast<std::size_t>(__builtin_ctzll(stops >> 7 | std::uint64_t{1} << 63) + 1) / 8;
 }
 
 }  // namespace
@@ -227,9 +252,8 @@ std::size_t LineSplitter::Split(std::string_view lines) {
     if (IsBlank(*line)) {
       // Mostly a few bytes of indentation, passed here; longer blanks by
       // the vector scan.
-      const char* const near = line + std::min<std::ptrdiff_t>(end - line, 8);
-      while (line != near && IsBlank(*line) && *line != kEndMark) ++line;
-      if (line == near) line = SkipBlankBytes(line, end);
+      const std::size_t stop = end - line >= 8 ? BlankBytesAhead(line) : 8;
+      line = stop < 8 ? line + stop : SkipBlankBytes(line, end);
       out = line;
       if (line == end || *line == kEndMark) return consumed(line);
     }
