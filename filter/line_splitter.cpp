@@ -109,29 +109,15 @@ const char* LineSplitter::Events::SearchLineStart(const char* known, const char*
   return lf == nullptr ? known : lf + 1;
 }
 
+// Asked only where LineStop() found no LF in the span from `from` on.
 const char* LineSplitter::Events::SearchLineStop(const char* from) const {
   if (from >= base_ && from < scanned_) {
-    const std::size_t at = from - base_, scanned = scanned_ - base_;
-    std::size_t word = at / 64;
-    std::uint64_t bits = lf_bits_[word] & (~std::uint64_t{0} << at % 64);
-    const char* lf = nullptr;
-    for (;;) {
-      if (bits != 0) {
-        const std::size_t found = word * 64 + __builtin_ctzll(bits);
-        if (found < scanned) lf = base_ + found;
-        break;
-      }
-      if (++word * 64 >= scanned) break;
-      bits = lf_bits_[word];
-    }
-    // A lone CR or an end mark before it is an event.
-    const char* const limit = lf != nullptr ? lf : scanned_;
+    // A lone CR or an end mark in the rest of the span is an event.
     for (std::size_t k = next_; k < count_; ++k) {
       const char* const event = base_ + offsets_[k];
-      if (event >= limit) break;
+      if (event >= scanned_) break;
       if (event >= from && (*event == '\r' || *event == kEndMark)) return event;
     }
-    if (lf != nullptr) return lf;
     from = scanned_;
   }
   // Whole lines end with an LF, so one is found before the end.
