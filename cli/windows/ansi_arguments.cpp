@@ -25,6 +25,15 @@ std::optional<std::string> ExactAnsi(std::wstring_view text) {
   return bytes;
 }
 
+std::wstring WideFromAnsi(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
 namespace {
 
 // The first character of `text` that the code page cannot hold, as U+XXXX.

@@ -12,6 +12,9 @@ namespace linesieve::cli::windows {
 // characters.
 std::optional<std::string> ExactAnsi(std::wstring_view text);
 
+// Bytes in the ANSI code page as UTF-16 (every byte string converts).
+std::wstring WideFromAnsi(std::string_view text);
+
 // The arguments after the program's name, each converted exactly into the
 // ANSI code page, into `arguments`. When one cannot be, nothing is converted
 // and the answer says which argument and character, for a usage error.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "cli/windows/ansi_arguments.h"
+
 namespace linesieve::cli::windows {
 namespace {
 
@@ -29,14 +31,6 @@ Console* ConsoleOf(std::FILE* stream) {
   if (stream == stdout) return &out;
   if (stream == stderr) return &err;
   return nullptr;
-}
-
-std::wstring WideFromAnsi(std::string_view text) {
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-  if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
-  return wide;
 }
 
 // Writes UTF-16 text at the cursor; false when the console failed.

@@ -10,15 +10,6 @@
 namespace linesieve::cli::windows {
 namespace {
 
-std::wstring WideFromAnsi(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-  if (length > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
 // The names of the files in the folder of `pattern` that its last part
 // matches; none when it matches nothing or cannot be searched.
 std::vector<std::wstring> MatchingFiles(const std::wstring& pattern) {
