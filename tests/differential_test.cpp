@@ -190,6 +190,39 @@ TEST_P(DifferentialTest, RunAgreesOnALoneLfAtEachOffset) {
   }
 }
 
+// In CR LF text, each thing that makes a line other than its own bytes at
+// each offset of the first blocks that the line scan passes as CR LF text,
+// their first and last bytes among them: after a blank line, where events
+// are rare, and after lines that all hold the fragment, where they are
+// dense. The fragment's first and last bytes are tested apart from its
+// middle, so it stands there too, and cut by a line end.
+TEST_P(DifferentialTest, RunAgreesOnEachOddityAtEachOffsetOfCrLfText) {
+  TempDir dir;
+  const std::string path = dir / "in";
+  const std::string fragment = "q#z";
+  std::string dense;
+  for (int i = 0; i < 12; ++i) dense += "aq#zb\r\n";
+  const std::string starts[] = {"c\r\n\r\n", dense};
+  const std::string oddities[] = {"\n",     "\r",  "\x1A",    "\r\n ",  "\r\n\r\n",
+                                  "\r\n\t", "q#z", "q\r\n#z", "\r\r\n", "\x1A\n"};
+  std::string rest;
+  for (int i = 0; i < 20; ++i) rest += std::string(50 + i, 'b') + "\r\n";
+  for (const std::string& start : starts) {
+    for (const std::string& oddity : oddities) {
+      for (std::size_t at = 1; at < 140; at += kRoundsDivisor) {
+        const std::string input = start + std::string(at, 'a') + oddity + "a\r\n" + rest;
+        WriteFile(path, input);
+        RunLineFilter(path, fragment, GetParam());
+        const auto expected = ReferenceRun(input, fragment);
+        ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep))
+            << Escaped(oddity) << " at " << at << " after " << Escaped(start);
+        ASSERT_EQ(Escaped(ReadFile(path + "$del.txt")), Escaped(expected.removal))
+            << Escaped(oddity) << " at " << at << " after " << Escaped(start);
+      }
+    }
+  }
+}
+
 // The same with the scans held to 16 bytes at a time, where they would use 32.
 TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   if (!SetWideScanEnabled(true)) GTEST_SKIP() << "the processor has no wider scans";

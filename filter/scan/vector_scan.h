@@ -69,6 +69,16 @@ struct Plain {
     return Each(a, b,
                 [](unsigned char x, unsigned char y) -> unsigned char { return x < y ? x : y; });
   }
+  static Vector AddSaturated(Vector a, Vector b) {
+    return Each(a, b, [](unsigned char x, unsigned char y) -> unsigned char {
+      return x + y > 0xFF ? 0xFF : x + y;
+    });
+  }
+  static bool Any(Vector v) {
+    unsigned char any = 0;
+    for (unsigned char b : v.bytes) any |= b;
+    return any != 0;
+  }
   static std::uint32_t Mask(Vector v) {
     std::uint32_t mask = 0;
     for (std::size_t i = 0; i < kWidth; ++i)
@@ -95,6 +105,10 @@ struct Sse2 {
   static Vector Xor(Vector a, Vector b) { return _mm_xor_si128(a, b); }
   static Vector AndNot(Vector a, Vector b) { return _mm_andnot_si128(a, b); }  // ~a & b
   static Vector Min(Vector a, Vector b) { return _mm_min_epu8(a, b); }
+  static Vector AddSaturated(Vector a, Vector b) { return _mm_adds_epu8(a, b); }
+  static bool Any(Vector v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0xFFFF;
+  }
   static std::uint32_t Mask(Vector v) { return static_cast<std::uint32_t>(_mm_movemask_epi8(v)); }
 };
 #endif
@@ -117,6 +131,8 @@ struct Avx2 {
   static Vector Xor(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
   static Vector AndNot(Vector a, Vector b) { return _mm256_andnot_si256(a, b); }
   static Vector Min(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
+  static Vector AddSaturated(Vector a, Vector b) { return _mm256_adds_epu8(a, b); }
+  static bool Any(Vector v) { return !_mm256_testz_si256(v, v); }
   static std::uint32_t Mask(Vector v) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
   }
@@ -201,10 +217,10 @@ inline bool LineEventAt(const unsigned char* p, std::size_t i, std::size_t size,
 // without their CR are gathered in `bare_lf`.
 template <class V, bool kWithFragment>
 std::uint32_t LineEventMask(const unsigned char* p, std::size_t last_offset,
-                            const typename V::Vector (&splats)[6], typename V::Vector& bare_lf,
+                            const typename V::Vector (&splats)[7], typename V::Vector& bare_lf,
                             std::uint32_t& lfs) {
   const auto cur = V::Load(p), next = V::Load(p + 1);
-  const auto& [end_mark, cr, lf, space, first, last] = splats;
+  const auto& [end_mark, cr, lf, space, first, last, above_blank] = splats;
   const auto is_lf = V::Equal(cur, lf);
   lfs = V::Mask(is_lf);
   bare_lf = V::Or(bare_lf, V::AndNot(V::Equal(V::Load(p - 1), cr), is_lf));
@@ -217,28 +233,18 @@ std::uint32_t LineEventMask(const unsigned char* p, std::size_t last_offset,
   return V::Mask(found);
 }
 
-// Whether the kWidth bytes at p may hold an event or, in CR LF text
-// (kLfText false), an LF without its CR, by fewer compares than
-// LineEventMask() takes: in CR LF text a CR and an LF stand only as the pair
-// CR LF, so one test of "CR here" against "LF next" finds a lone CR and an
-// LF without its CR at once (but for an LF at p[0], which the caller
-// tests); in LF text any CR is suspect. The LFs go to `lfs`.
-template <class V, bool kWithFragment, bool kLfText>
-std::uint32_t MayHoldLineEvent(const unsigned char* p, std::size_t last_offset,
-                               const typename V::Vector (&splats)[6], std::uint32_t& lfs) {
+// Whether the kWidth bytes of LF text at p may hold an event, by fewer
+// compares than LineEventMask() takes: any CR is suspect there. The LFs go
+// to `lfs`.
+template <class V, bool kWithFragment>
+std::uint32_t MayHoldLineEventInLfText(const unsigned char* p, std::size_t last_offset,
+                                       const typename V::Vector (&splats)[7], std::uint32_t& lfs) {
   const auto cur = V::Load(p), next = V::Load(p + 1);
-  const auto& [end_mark, cr, lf, space, first, last] = splats;
+  const auto& [end_mark, cr, lf, space, first, last, above_blank] = splats;
   const auto is_lf = V::Equal(cur, lf);
   lfs = V::Mask(is_lf);
-  const auto is_cr = V::Equal(cur, cr);
-  typename V::Vector odd_cr;
-  if constexpr (kLfText) {
-    odd_cr = is_cr;
-  } else {
-    odd_cr = V::Xor(is_cr, V::Equal(next, lf));
-  }
   const auto lf_before_blank = V::And(is_lf, V::Equal(V::Min(next, space), next));
-  auto suspect = V::Or(V::Or(V::Equal(cur, end_mark), odd_cr), lf_before_blank);
+  auto suspect = V::Or(V::Or(V::Equal(cur, end_mark), V::Equal(cur, cr)), lf_before_blank);
   if constexpr (kWithFragment) {
     suspect =
         V::Or(suspect, V::And(V::Equal(cur, first), V::Equal(V::Load(p + last_offset), last)));
@@ -246,13 +252,92 @@ std::uint32_t MayHoldLineEvent(const unsigned char* p, std::size_t last_offset,
   return V::Mask(suspect);
 }
 
-// FindLineEvents() 64 bytes at a time. Where events are rare, most blocks
-// of 64 bytes hold none and are passed by the cheaper test of
-// MayHoldLineEvent(), made for the line ends (CR LF or LF) of the last block
-// looked at closely; only a block where it finds something is looked at
-// exactly. Once events turn out dense (more than about one block in 16),
-// the rest of the span is looked at exactly block by block, taking no branch
-// that depends on how many events a block holds: there the cheaper test
+// The kWidth bytes of CR LF text at p tested for anything but the places
+// where the fragment may begin, by still fewer operations: answers a vector
+// that is zero unless they hold an end mark, a CR and an LF that do not
+// stand as the pair CR LF (one test of "CR here" against "LF next" finds a
+// lone CR and an LF without its CR at once), or an LF followed by a blank;
+// all but for an LF at p[0], which the caller knows. The places where the
+// fragment may begin go to `fragment`, the LFs of p[1] on to `lfs_after`.
+template <class V, bool kWithFragment>
+typename V::Vector OddInCrLfText(const unsigned char* p, std::size_t last_offset,
+                                 const typename V::Vector (&splats)[7],
+                                 typename V::Vector& fragment, std::uint32_t& lfs_after) {
+  const auto cur = V::Load(p);
+  const auto& [end_mark, cr, lf, space, first, last, above_blank] = splats;
+  const auto next_lf = V::Equal(V::Load(p + 1), lf);
+  lfs_after = V::Mask(next_lf);
+  const auto unpaired = V::Xor(V::Equal(cur, cr), next_lf);
+  // The sum saturates from 0x21 on: a byte of it below 0xFF, a blank after
+  // the LF. Not a mask, but zero where there is none.
+  const auto blank_after_lf = V::AndNot(V::AddSaturated(V::Load(p + 2), above_blank), next_lf);
+  if constexpr (kWithFragment) {
+    fragment = V::And(V::Equal(cur, first), V::Equal(V::Load(p + last_offset), last));
+  }
+  return V::Or(V::Or(unpaired, blank_after_lf), V::Equal(cur, end_mark));
+}
+
+// Passes the blocks of 64 bytes of CR LF text from p + i on, while i <
+// stop, as long as OddInCrLfText() finds nothing in them, and answers where
+// it stopped: marks their LFs and, with kWriteFragments, writes the places of
+// the fragment as events (in `events` from `count` on, as FindLineEvents()
+// does); without, such a place stops it too. `lf_at_start` tells whether the
+// first block begins with an LF, one known to be good, and then whether the
+// block where it stopped does. A loop of its own, so that it keeps all it
+// needs in registers.
+template <class V, bool kWithFragment, bool kWriteFragments>
+[[gnu::noinline]] std::size_t PassCrLfBlocks(const unsigned char* p, std::size_t i,
+                                             std::size_t stop, std::size_t last_offset,
+                                             const typename V::Vector (&splats)[7],
+                                             std::uint64_t* lf_bits, std::uint64_t& lf_at_start,
+                                             std::uint32_t* events, std::size_t& count) {
+  constexpr std::uint64_t kNoEvent = std::uint64_t{1} << 63;  // keeps ctz defined; written over
+  std::uint64_t lf_in = lf_at_start;
+  std::size_t n = count;
+  for (; i < stop; i += 64) {
+    auto odd = V::Splat(0);
+    std::uint64_t after = 0, places = 0;
+    for (std::size_t k = 0; k < 64; k += V::kWidth) {
+      typename V::Vector fragment;
+      std::uint32_t after_here;
+      odd = V::Or(odd, OddInCrLfText<V, kWithFragment>(p + i + k, last_offset, splats, fragment,
+                                                       after_here));
+      after |= std::uint64_t{after_here} << k;
+      if constexpr (kWithFragment && kWriteFragments) {
+        places |= std::uint64_t{V::Mask(fragment)} << k;
+      } else if constexpr (kWithFragment) {
+        odd = V::Or(odd, fragment);
+      }
+    }
+    if (V::Any(odd)) break;
+    lf_bits[i / 64] = after << 1 | lf_in;
+    lf_in = after >> 63;
+    if constexpr (kWriteFragments) {
+      // The first two are written whether they are there or not (the slack
+      // of `events` takes them): most blocks hold one or two, or none.
+      const std::size_t found = __builtin_popcountll(places);
+      events[n] = static_cast<std::uint32_t>(i + __builtin_ctzll(places | kNoEvent));
+      places &= places - 1;
+      events[n + 1] = static_cast<std::uint32_t>(i + __builtin_ctzll(places | kNoEvent));
+      places &= places - 1;
+      for (std::size_t k = n + 2; places != 0; places &= places - 1) {
+        events[k++] = static_cast<std::uint32_t>(i + __builtin_ctzll(places));
+      }
+      n += found;
+    }
+  }
+  lf_at_start = lf_in;
+  count = n;
+  return i;
+}
+
+// FindLineEvents() 64 bytes at a time. In CR LF text the blocks are first
+// passed by PassCrLfBlocks(); only a block where it finds something, and
+// every block of LF text where MayHoldLineEventInLfText() finds something,
+// is looked at exactly. Where events are rare, a block with places of the
+// fragment is looked at exactly as well; once events turn out dense (more
+// than about one block in 16), the places are written as they are found,
+// and LF text is looked at exactly block by block: there the cheaper test
 // would only add work and a branch that goes either way.
 template <class V, bool kWithFragment>
 std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::size_t avail,
@@ -262,13 +347,18 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
   constexpr std::uint64_t kNoEvent = std::uint64_t{1} << 63;  // keeps ctz defined; written over
   std::size_t i = 0, count = 0;
   const std::size_t last_offset = kWithFragment ? ends->length - 1 : 0;
-  const std::size_t reach = last_offset > 1 ? last_offset : 1;  // read beyond the 64 bytes
-  const typename V::Vector splats[6] = {V::Splat(kEndMarkByte),
+  // Read beyond the 64 bytes: the fragment's end, two bytes after an LF.
+  const std::size_t reach = last_offset > 2 ? last_offset : 2;
+  // The blocks of 64 bytes looked at a vector at a time end before it.
+  const std::size_t blocks_end =
+      avail < 64 + reach ? 0 : std::min((size + 63) / 64 * 64, (avail - 64 - reach) / 64 * 64 + 64);
+  const typename V::Vector splats[7] = {V::Splat(kEndMarkByte),
                                         V::Splat('\r'),
                                         V::Splat('\n'),
                                         V::Splat(0x20),
                                         V::Splat(kWithFragment ? ends->first : 0),
-                                        V::Splat(kWithFragment ? ends->last : 0)};
+                                        V::Splat(kWithFragment ? ends->last : 0),
+                                        V::Splat(0xFF - 0x21)};
   auto bare_lf = V::Splat(0);
   // The events of the block at i, written to `events`; its LFs without
   // their CR gathered in `bare`.
@@ -295,30 +385,37 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
     }
     count += found;
   };
+  // Blocks of CR LF text passed from i on. The LF at a block's first byte
+  // is known when the block before was passed so; a block that begins with
+  // an LF after one looked at otherwise is looked at exactly.
+  const auto pass_crlf = [&](auto write_fragments) {
+    if (p[i] == '\n') return;
+    std::uint64_t lf_at_start = 0;
+    i = PassCrLfBlocks<V, kWithFragment, decltype(write_fragments)::value>(
+        p, i, blocks_end, last_offset, splats, lf_bits, lf_at_start, events, count);
+  };
   bool lf_text = false;      // the line ends the cheaper test is made for
-  bool bare_passed = false;  // an LF passed by it in LF text, or at a block's start
-  for (; i < size && i + 64 + reach <= avail && count * 16 <= i / 64 + 32; i += 64) {
-    std::uint64_t suspects = 0, lfs = 0;
-    const auto test = [&](auto lf_kind) {
+  bool bare_passed = false;  // an LF passed by it in LF text
+  while (i < blocks_end && count * 16 <= i / 64 + 32) {
+    if (!lf_text) {
+      pass_crlf(std::false_type{});
+      if (i >= blocks_end) break;
+    } else {
+      std::uint64_t suspects = 0, lfs = 0;
       for (std::size_t k = 0; k < 64; k += V::kWidth) {
         std::uint32_t lfs_here;
-        suspects |= std::uint64_t{MayHoldLineEvent<V, kWithFragment, decltype(lf_kind)::value>(
-                        p + i + k, last_offset, splats, lfs_here)}
+        suspects |= std::uint64_t{MayHoldLineEventInLfText<V, kWithFragment>(p + i + k, last_offset,
+                                                                             splats, lfs_here)}
                     << k;
         lfs |= std::uint64_t{lfs_here} << k;
       }
-    };
-    if (lf_text) {
-      test(std::true_type{});
-    } else {
-      test(std::false_type{});
-    }
-    if (suspects == 0) {
-      // No event; in LF text every LF is taken as one without its CR, in CR
-      // LF text only the first byte's can be.
-      lf_bits[i / 64] = lfs;
-      bare_passed |= lf_text ? lfs != 0 : (lfs & 1) != 0 && *(p + i - 1) != '\r';
-      continue;
+      if (suspects == 0) {
+        // No event; every LF is taken as one without its CR.
+        lf_bits[i / 64] = lfs;
+        bare_passed |= lfs != 0;
+        i += 64;
+        continue;
+      }
     }
     auto bare_here = V::Splat(0);
     exact_block(bare_here);
@@ -334,8 +431,19 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
       }
       lf_text = crs == 0;
     }
+    i += 64;
   }
-  for (; i < size && i + 64 + reach <= avail; i += 64) exact_block(bare_lf);
+  while (i < blocks_end) {
+    if (!lf_text) {
+      pass_crlf(std::true_type{});
+      if (i >= blocks_end) break;
+    }
+    auto bare_here = V::Splat(0);
+    exact_block(bare_here);
+    bare_lf = V::Or(bare_lf, bare_here);
+    lf_text = lf_text || V::Mask(bare_here) != 0;
+    i += 64;
+  }
   bool bare = bare_passed || V::Mask(bare_lf) != 0;
   for (; i < size; ++i) {
     if (LineEventAt(p, i, avail, kWithFragment ? ends : nullptr)) {
