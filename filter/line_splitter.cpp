@@ -36,6 +36,31 @@ std::size_t BlankBytesAhead(const char* p) {
   return static_cast<std::size_t>(__builtin_ctzll(stops >> 7 | std::uint64_t{1} << 63) + 1) / 8;
 }
 
+template <class Word>
+Word WordAt(const char* p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether the fragment of `hint` begins at `at` and ends by `end`: from 4
+// to 16 bytes by two loads that overlap, without a call, as this is asked
+// at every place where its first and last bytes stand.
+bool FragmentAt(const FragmentEnds& hint, const char* at, const char* end) {
+  const std::size_t size = hint.length;
+  if (static_cast<std::size_t>(end - at) < size) return false;
+  const char* const bytes = hint.bytes;
+  if (size >= 8 && size <= 16) {
+    return WordAt<std::uint64_t>(at) == WordAt<std::uint64_t>(bytes) &&
+           WordAt<std::uint64_t>(at + size - 8) == WordAt<std::uint64_t>(bytes + size - 8);
+  }
+  if (size >= 4 && size < 8) {
+    return WordAt<std::uint32_t>(at) == WordAt<std::uint32_t>(bytes) &&
+           WordAt<std::uint32_t>(at + size - 4) == WordAt<std::uint32_t>(bytes + size - 4);
+  }
+  return std::memcmp(at, bytes, size) == 0;
+}
+
 }  // namespace
 
 void LineSplitter::Events::Start(const char* begin, const char* end, const FragmentEnds* ends) {
@@ -182,7 +207,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
   events_.Start(begin, end, hint);
   // The scan looks one byte back, so it begins after the first byte.
   const char* event =
-      hint != nullptr && matcher_.BeginsAt(begin, end) ? begin : next_event(begin, begin + 1);
+      hint != nullptr && FragmentAt(*hint, begin, end) ? begin : next_event(begin, begin + 1);
   for (;;) {
     const char* line_end;  // the LF of a line that has been written
     switch (*event) {
@@ -203,7 +228,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
       default: {
         // A place of the hint where an occurrence may begin, or an occurrence
         // found by the matcher's own search.
-        if (hint != nullptr && !matcher_.BeginsAt(event, end)) {
+        if (hint != nullptr && !FragmentAt(*hint, event, end)) {
           event = next_event(event + 1, event + 1);
           continue;
         }

@@ -15,6 +15,9 @@ class FragmentMatcher final : public LineMatcher {
   static constexpr std::size_t npos = std::string_view::npos;
 
   explicit FragmentMatcher(std::string_view fragment);
+  // Its hint points into its own copy of the fragment.
+  FragmentMatcher(const FragmentMatcher&) = delete;
+  FragmentMatcher& operator=(const FragmentMatcher&) = delete;
 
   // Where the fragment first begins in `text`, or npos.
   std::size_t Find(std::string_view text) const;
@@ -23,9 +26,9 @@ class FragmentMatcher final : public LineMatcher {
   const char* NextOccurrence(const char* from, const char* end) const override;
   std::size_t LongestLength() const override { return fragment_.size(); }
 
-  // The fragment's first and last bytes; null when it can occur nowhere.
+  // The fragment's first and last bytes and itself; null when it can occur
+  // nowhere.
   const FragmentEnds* ScanHint() const override { return can_occur_ ? &ends_ : nullptr; }
-  bool BeginsAt(const char* at, const char* end) const override;
 
  private:
   std::string fragment_;

@@ -30,13 +30,11 @@ class LineMatcher {
 
   // What a scan of many lines at once can look for by itself to find every
   // place where an occurrence may begin: the first and last bytes that all
-  // occurrences share, and their length. Null where the matcher has no such
-  // hint (a set); the scan then asks NextOccurrence() instead.
+  // occurrences share, and their length; and, where there is one fragment,
+  // its bytes, so that the scan can tell an occurrence at a place itself.
+  // Null where the matcher has no such hint (a set); the scan then asks
+  // NextOccurrence() instead.
   virtual const FragmentEnds* ScanHint() const { return nullptr; }
-
-  // Whether an occurrence begins at `at` and ends by `end`. Asked only at
-  // the places that ScanHint() tells, so only a matcher with a hint answers.
-  virtual bool BeginsAt(const char* /*at*/, const char* /*end*/) const { return false; }
 };
 
 }  // namespace linesieve
