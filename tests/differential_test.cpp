@@ -247,9 +247,11 @@ TEST_P(DifferentialTest, AgreeWithPlainScans) {
 // another, pieces that run across a line end or the end of a block (which
 // can occur nowhere, or only in part), families that share a long first
 // part and differ after it, single bytes (NUL and 0xFF among them), pieces
-// longer than any filter looks at, bytes that occur nowhere, and empty ones.
+// longer than any filter looks at, bytes that occur nowhere, and empty ones;
+// or only those of `shortest` bytes or more, for the filters that read four
+// bytes of each where a set allows.
 std::vector<std::string> FragmentsFrom(const std::string& input, std::size_t count,
-                                       std::mt19937& random) {
+                                       std::mt19937& random, std::size_t shortest = 0) {
   const auto piece = [&](std::size_t longest) {
     if (input.empty()) return std::string("a");
     const std::size_t at = random() % input.size();
@@ -290,6 +292,8 @@ std::vector<std::string> FragmentsFrom(const std::string& input, std::size_t cou
       default:
         fragments.push_back(piece(12));
     }
+    std::erase_if(fragments,
+                  [&](const std::string& fragment) { return fragment.size() < shortest; });
   }
   return fragments;
 }
@@ -377,9 +381,12 @@ TEST_P(ManyFragmentsTest, SearchFindsTheFirstOccurrenceInAnyPart) {
       for (char& byte : text) {
         if (byte == '\r' || byte == '\n' || byte == '\x1A') byte = ' ';
       }
-      const std::size_t counts[] = {2, 5, 16, 17, 60, 400};
+      // How many fragments, and how short the shortest may be.
+      const std::pair<std::size_t, std::size_t> sets[] = {
+          {2, 0}, {5, 0}, {16, 0}, {17, 0}, {60, 0}, {400, 0}, {17, 4}, {100, 4}, {200, 5}};
+      const auto [count, shortest] = sets[round % std::size(sets)];
       const std::vector<std::string> fragments =
-          UsableFragments(FragmentsFrom(text, counts[round % std::size(counts)], random));
+          UsableFragments(FragmentsFrom(text, count, random, shortest));
       if (fragments.size() < 2) continue;
       const std::unique_ptr<LineMatcher> matcher = MakeSetMatcher(GetParam(), fragments);
       if (matcher == nullptr) GTEST_SKIP() << "built without Hyperscan";
@@ -401,14 +408,27 @@ TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
   std::mt19937 random(20261219);
   TempDir dir;
   const std::string path = dir / "in";
-  // A plain pair, not a structured binding: clang 14 cannot capture those.
-  for (const std::pair<int, int>& set :
-       {std::pair{1, 150}, {2, 150}, {16, 100}, {17, 100}, {50, 100}, {5000, 6}}) {
-    const int count = set.first;
-    const int rounds = set.second;
+  // How many fragments, in how many rounds, and how short the shortest may
+  // be. Plain members, not a structured binding: clang 14 cannot capture
+  // those.
+  struct Sets {
+    int count;
+    int rounds;
+    std::size_t shortest;
+  };
+  for (const Sets& set : {Sets{1, 150, 0},
+                          {2, 150, 0},
+                          {16, 100, 0},
+                          {17, 100, 0},
+                          {50, 100, 0},
+                          {5000, 6, 0},
+                          {30, 60, 4},
+                          {150, 60, 5}}) {
+    const int count = set.count;
+    const int rounds = set.rounds;
     for (int round = 0; round < std::max(rounds / kRoundsDivisor, 2); ++round) {
       const std::string input = round % 2 ? RandomInput(random) : TextLikeInput(random);
-      const std::vector<std::string> fragments = FragmentsFrom(input, count, random);
+      const std::vector<std::string> fragments = FragmentsFrom(input, count, random, set.shortest);
       const std::unique_ptr<LineMatcher> matcher = MakeSetMatcher(GetParam(), fragments);
       if (matcher == nullptr) GTEST_SKIP() << "built without Hyperscan";
       const std::size_t block_sizes[] = {1, 2, 3, 5, 127, 4096, kDefaultBlockSize};

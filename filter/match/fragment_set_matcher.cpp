@@ -5,9 +5,13 @@
 namespace linesieve {
 
 bool FragmentSetMatcher::VectorFilterSuits(const std::vector<std::string>& fragments) {
-  return fragments.size() <= kMostForVectorFilter &&
-         std::none_of(fragments.begin(), fragments.end(),
-                      [](const std::string& fragment) { return fragment.size() < 2; });
+  const std::size_t shortest_needed = fragments.size() <= kMostForVectorFilter       ? 2
+                                      : fragments.size() <= kMostForWideVectorFilter ? 4
+                                                                                     : 0;
+  return shortest_needed != 0 &&
+         std::none_of(fragments.begin(), fragments.end(), [&](const std::string& fragment) {
+           return fragment.size() < shortest_needed;
+         });
 }
 
 FragmentSetMatcher::FragmentSetMatcher(const std::vector<std::string>& fragments, Filter filter)

@@ -14,15 +14,26 @@
 namespace linesieve {
 
 // Finds any of a set of fragments, on every platform. A filter skips the
-// places where no fragment can begin, by vectors (Teddy) for a small set and
-// by a hash of the first four bytes for a large one; from a place it lets
-// through, an Aho-Corasick automaton reads on until it finds an occurrence or
-// no fragment is under way any more. The automaton reads each byte of the
-// text at most twice, so the time is bounded by the text whatever the set.
+// places where no fragment can begin, by vectors (Teddy) for a small or
+// mid-size set and by a hash of the first four bytes for a large one; from
+// a place it lets through, an Aho-Corasick automaton reads on until it finds
+// an occurrence or no fragment is under way any more. The automaton reads
+// each byte of the text at most twice, so the time is bounded by the text
+// whatever the set.
 class FragmentSetMatcher final : public LineMatcher {
  public:
-  // The most fragments the vector filter takes; more go to the hash.
+  // The most fragments the vector filter takes in 8 buckets, and in 16
+  // buckets over four bytes (each fragment having four or more); more go to
+  // the hash. Measured by the filters' search alone, ns per byte of text
+  // with 1% of lines holding a fragment (make_data short): 100 fragments
+  // 0.34 in 16 buckets against 0.98 by the hash, whose vector gathers bound
+  // it whatever the set; 200 fragments 0.71 against 1.00, 300 0.85 against
+  // 1.0-1.2, 500 0.95 against 1.0 and 1,000 1.35 against 1.21: past some
+  // 200 the buckets let through a place in every 20 bytes or less, and the
+  // hash behind them is asked too often. On C headers and text documents,
+  // 100 fragments 0.48 against 1.0, 300 0.90 against 0.98.
   static constexpr std::size_t kMostForVectorFilter = 16;
+  static constexpr std::size_t kMostForWideVectorFilter = 200;
 
   // Which filter: the one that suits the set, or one named (for tests).
   enum class Filter { kChosen, kVector, kHash };
@@ -34,7 +45,7 @@ class FragmentSetMatcher final : public LineMatcher {
 
   // Whether the vector filter suits `fragments`: few, none of one byte (it
   // would pass every place with that byte's nibbles; the hash filter knows
-  // such bytes exactly).
+  // such bytes exactly), and none under 4 bytes where it needs 16 buckets.
   static bool VectorFilterSuits(const std::vector<std::string>& fragments);
 
   bool OccursIn(std::string_view text) const override {

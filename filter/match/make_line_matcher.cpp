@@ -17,14 +17,16 @@ namespace {
 // Whether Hyperscan scans `fragments` faster than the portable matcher, by
 // more than its compile costs. Measured on 256 MiB of text: the portable
 // matcher is the faster where its vector filter takes the set (up to 16
-// fragments) and where its hash filter looks at every second or fourth
-// place only (every fragment of 5 bytes or more): 1.6 x cp against 1.8 for
-// 100 fragments, 2.0 against 2.3 for 1,000. Hyperscan is the faster where
-// short fragments make the hash filter look at every place. Its compile
-// grows faster than the set: 12 ms for 1,000 fragments, 20-30 ms for 2,000
-// or 32 KiB of them, which such a scan wins back, but 0.1-0.5 s for 10,000
-// and seconds to minutes beyond, where the portable matcher does the whole
-// job in less.
+// fragments; up to 200 where each has 4 bytes or more: 0.48 s against 0.67
+// for 100 fragments of 5-10 bytes, and, on 64 MiB, 0.14-0.18 s against
+// 0.17-0.20 for 50-200 fragments a fifth of which have 4 bytes) and where
+// its hash filter looks at every second or fourth place only (every
+// fragment of 5 bytes or more): 2.0 x cp against 2.3 for 1,000. Hyperscan
+// is the faster where short fragments make the hash filter look at every
+// place. Its compile grows faster than the set: 12 ms for 1,000 fragments,
+// 20-30 ms for 2,000 or 32 KiB of them, which such a scan wins back, but
+// 0.1-0.5 s for 10,000 and seconds to minutes beyond, where the portable
+// matcher does the whole job in less.
 bool HyperscanPaysOff(const std::vector<std::string>& fragments) {
   constexpr std::size_t kMostFragments = 2000;
   constexpr std::size_t kMostBytes = 32 * 1024;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "filter/match/prefix_hash_tables.h"
 #include "filter/scan/byte_scan.h"
 
 namespace linesieve {
@@ -18,7 +20,7 @@ const unsigned char* TeddyFindSsse3(const TeddyMasks& masks, const unsigned char
 
 namespace {
 
-constexpr std::size_t kBuckets = 8;
+constexpr std::size_t kBucketsPerSet = 8;
 
 }  // namespace
 
@@ -26,24 +28,42 @@ TeddyFilter::TeddyFilter(const std::vector<std::string>& fragments) {
 #if defined(LINESIEVE_SET_KERNELS)
   has_ssse3_ = __builtin_cpu_supports("ssse3");
 #endif
-  std::size_t shortest = TeddyMasks::kMostWidth;
+  // More than 16 fragments take two sets of masks, 16 buckets, and a fourth
+  // byte where they all have one: with some 6 fragments to a bucket, three
+  // bytes' nibbles let through most places of text with letters.
+  masks_.sets = fragments.size() > 2 * kBucketsPerSet ? 2 : 1;
+  std::size_t shortest = masks_.sets == 2 ? TeddyMasks::kMostWidth : TeddyMasks::kMostWidth - 1;
   for (const std::string& fragment : fragments) shortest = std::min(shortest, fragment.size());
   masks_.width = shortest;
   // Neighbours in sorted order share their first bytes most: a run of them
   // per bucket lets the fewest places through.
+  const std::size_t buckets = kBucketsPerSet * masks_.sets;
   for (std::size_t i = 0; i < fragments.size(); ++i) {
-    const auto bucket = static_cast<unsigned char>(1u << (i * kBuckets / fragments.size()));
+    const std::size_t bucket = i * buckets / fragments.size();
+    const std::size_t set = bucket / kBucketsPerSet;
+    const auto bit = static_cast<unsigned char>(1u << (bucket % kBucketsPerSet));
     for (std::size_t k = 0; k < masks_.width; ++k) {
       const auto byte = static_cast<unsigned char>(fragments[i][k]);
-      masks_.low[k][byte & 0x0F] |= bucket;
-      masks_.low[k][16 + (byte & 0x0F)] |= bucket;
-      masks_.high[k][byte >> 4] |= bucket;
-      masks_.high[k][16 + (byte >> 4)] |= bucket;
+      masks_.low[set][k][byte & 0x0F] |= bit;
+      masks_.low[set][k][16 + (byte & 0x0F)] |= bit;
+      masks_.high[set][k][byte >> 4] |= bit;
+      masks_.high[set][k][16 + (byte >> 4)] |= bit;
     }
   }
-  for (std::size_t k = 0; k < masks_.width; ++k) {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-      masks_.buckets[k][byte] = masks_.low[k][byte & 0x0F] & masks_.high[k][byte >> 4];
+  if (masks_.width == TeddyMasks::kMostWidth) {
+    for (const std::string& fragment : fragments) {
+      std::uint32_t word;
+      std::memcpy(&word, fragment.data(), sizeof word);
+      const std::uint32_t hash = (word * kPrefixHashFactor[4]) >> (32 - TeddyMasks::kConfirmBits);
+      masks_.confirm[hash >> 5] |= std::uint32_t{1} << (hash & 31);
+    }
+  }
+  for (std::size_t set = 0; set < masks_.sets; ++set) {
+    for (std::size_t k = 0; k < masks_.width; ++k) {
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        const unsigned in_set = masks_.low[set][k][byte & 0x0F] & masks_.high[set][k][byte >> 4];
+        masks_.buckets[k][byte] |= static_cast<std::uint16_t>(in_set << (kBucketsPerSet * set));
+      }
     }
   }
 }

@@ -9,8 +9,10 @@
 namespace linesieve {
 
 // Finds the places where one of a small set of fragments may begin, 32 or 16
-// bytes at a time by their first bytes' nibbles (Teddy); a place it finds
-// still has to be checked whole.
+// bytes at a time by their first bytes' nibbles (Teddy): in 8 buckets for up
+// to 16 fragments, in 16 buckets for more, by their first four bytes where
+// all have four, with a hash of those behind it. A place it finds still has
+// to be checked whole.
 class TeddyFilter {
  public:
   // The fragments: sorted, different, at least one byte each, and few (the

@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
+#include "filter/match/prefix_hash_tables.h"
 #include "filter/match/teddy_masks.h"
 
 namespace linesieve {
@@ -26,6 +29,7 @@ struct Ssse3 {
   }
   static Vector Splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
   static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
+  static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
   static Vector HighNibbles(Vector v, Vector nibble) {
     return _mm_and_si128(_mm_srli_epi16(v, 4), nibble);
   }
@@ -49,6 +53,7 @@ struct Avx2 {
   }
   static Vector Splat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
   static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+  static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
   static Vector HighNibbles(Vector v, Vector nibble) {
     return _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
   }
@@ -60,46 +65,78 @@ struct Avx2 {
 };
 #endif
 
-// The buckets that may begin at each of the kWidth places from p, for the
-// first kBytes bytes of the fragments: reads p[0] to p[kWidth + kBytes - 2].
-template <class V, std::size_t kBytes>
+// Whether a bucket may begin at each of the kWidth places from p, for the
+// first kBytes bytes of the fragments, in any of kSets (1 or 2) sets of
+// masks: reads p[0] to p[kWidth + kBytes - 2]. The sets share the nibbles.
+template <class V, std::size_t kBytes, std::size_t kSets>
 std::uint32_t TeddyCandidates(const TeddyMasks& masks, const unsigned char* p,
                               typename V::Vector nibble) {
-  typename V::Vector buckets = V::Splat(0xFF);
-  for (std::size_t k = 0; k < kBytes; ++k) {
-    const auto bytes = V::Load(p + k);
-    buckets = V::And(
-        buckets, V::And(V::Shuffle(V::LoadTable(masks.low[k]), V::And(bytes, nibble)),
-                        V::Shuffle(V::LoadTable(masks.high[k]), V::HighNibbles(bytes, nibble))));
-  }
-  return V::NonZero(buckets);
+  // Unrolled by packs rather than loops, which compilers may leave rolled
+  // with the vectors in memory.
+  const auto candidates = [&]<std::size_t... kByte>(std::index_sequence<kByte...>) {
+    const typename V::Vector bytes[] = {V::Load(p + kByte)...};
+    const typename V::Vector low[] = {V::And(bytes[kByte], nibble)...};
+    const typename V::Vector high[] = {V::HighNibbles(bytes[kByte], nibble)...};
+    const auto in_set = [&](std::size_t set) {
+      typename V::Vector buckets = V::Splat(0xFF);
+      ((buckets =
+            V::And(buckets, V::And(V::Shuffle(V::LoadTable(masks.low[set][kByte]), low[kByte]),
+                                   V::Shuffle(V::LoadTable(masks.high[set][kByte]), high[kByte])))),
+       ...);
+      return buckets;
+    };
+    if constexpr (kSets == 1) {
+      return V::NonZero(in_set(0));
+    } else {
+      return V::NonZero(V::Or(in_set(0), in_set(1)));
+    }
+  };
+  return candidates(std::make_index_sequence<kBytes>{});
 }
 
 // The first place in [p, end) where the filter passes with a whole vector of
 // places ahead, or the first place without: where a narrower kernel goes on.
-template <class V, std::size_t kBytes>
+template <class V, std::size_t kBytes, std::size_t kSets>
 const unsigned char* TeddyFindWith(const TeddyMasks& masks, const unsigned char* p,
                                    const unsigned char* end) {
   const auto nibble = V::Splat(0x0F);
   for (; end - p >= static_cast<std::ptrdiff_t>(V::kWidth + kBytes - 1); p += V::kWidth) {
-    if (const std::uint32_t found = TeddyCandidates<V, kBytes>(masks, p, nibble)) {
+    std::uint32_t found = TeddyCandidates<V, kBytes, kSets>(masks, p, nibble);
+    if constexpr (kBytes == TeddyMasks::kMostWidth) {
+      for (; found != 0; found &= found - 1) {
+        const unsigned char* const at = p + __builtin_ctz(found);
+        std::uint32_t word;
+        std::memcpy(&word, at, sizeof word);
+        const std::uint32_t hash = (word * kPrefixHashFactor[4]) >> (32 - TeddyMasks::kConfirmBits);
+        if ((masks.confirm[hash >> 5] >> (hash & 31)) & 1) return at;
+      }
+    } else if (found != 0) {
       return p + __builtin_ctz(found);
     }
   }
   return p;
 }
 
+template <class V, std::size_t kSets>
+const unsigned char* TeddyFindInSets(const TeddyMasks& masks, const unsigned char* p,
+                                     const unsigned char* end) {
+  switch (masks.width) {
+    case 1:
+      return TeddyFindWith<V, 1, kSets>(masks, p, end);
+    case 2:
+      return TeddyFindWith<V, 2, kSets>(masks, p, end);
+    case 3:
+      return TeddyFindWith<V, 3, kSets>(masks, p, end);
+    default:
+      return TeddyFindWith<V, 4, kSets>(masks, p, end);
+  }
+}
+
 template <class V>
 const unsigned char* TeddyFindIn(const TeddyMasks& masks, const unsigned char* p,
                                  const unsigned char* end) {
-  switch (masks.width) {
-    case 1:
-      return TeddyFindWith<V, 1>(masks, p, end);
-    case 2:
-      return TeddyFindWith<V, 2>(masks, p, end);
-    default:
-      return TeddyFindWith<V, 3>(masks, p, end);
-  }
+  return masks.sets == 1 ? TeddyFindInSets<V, 1>(masks, p, end)
+                         : TeddyFindInSets<V, 2>(masks, p, end);
 }
 
 }  // namespace
