@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,29 +60,46 @@ class LineSplitter {
     }
     // The start of the line that holds `at`: after the last LF before it,
     // and not before `known`, a line start already known. Found in the LFs
-    // marked in the span where both are in it.
+    // marked in the span where both are in it: mostly in the word of `at`
+    // or the one before, as often in either, so both are taken at once
+    // without a branch that would go either way.
     const char* LineStart(const char* known, const char* at) const {
       if (known < base_ || at <= known || at > scanned_) return SearchLineStart(known, at);
       const std::size_t from = known - base_, to = at - base_;
-      std::size_t word = to / 64;
-      std::uint64_t bits = to % 64 != 0 ? lf_bits_[word] & ((std::uint64_t{1} << to % 64) - 1) : 0;
-      while (bits == 0) {
-        if (word * 64 <= from) return known;
-        bits = lf_bits_[--word];
+      const std::size_t word = to / 64;
+      const std::uint64_t here = lf_bits_[word] & ~(~std::uint64_t{0} << to % 64);
+      const std::uint64_t before = word > 0 ? lf_bits_[word - 1] : 0;
+      // Masks, not a choice, so that the compiler makes no branch of it.
+      const std::uint64_t none_here = std::uint64_t{0} - (here == 0);
+      const std::uint64_t lfs = here | (before & none_here);
+      if (lfs == 0) {
+        if (word < 1 || (word - 1) * 64 <= from) return known;
+        return SearchLineStart(known, at);  // a long line
       }
-      return std::max(known, base_ + word * 64 + (63 - __builtin_clzll(bits)) + 1);
+      const std::size_t lead = __builtin_clzll(lfs) + (none_here & 64);
+      return std::max(known, base_ + (word * 64 + 63 - lead) + 1);
     }
     // Where the line that holds `from` stops: at its LF, or at a lone CR or
     // an end mark before it. Found in the LFs marked in the span where its
-    // LF is in it.
+    // LF is in it: mostly in the word of `from` or the next, both taken at
+    // once as above.
     const char* LineStop(const char* from) const {
       if (from >= base_ && from < scanned_) {
         const std::size_t at = from - base_, scanned = scanned_ - base_;
         std::size_t word = at / 64;
         std::uint64_t bits = lf_bits_[word] & (~std::uint64_t{0} << at % 64);
-        while (bits == 0 && (word + 1) * 64 < scanned) bits = lf_bits_[++word];
-        const std::size_t found = word * 64 + __builtin_ctzll(bits | std::uint64_t{1} << 63);
-        if (bits != 0 && found < scanned) {
+        const std::uint64_t next = (word + 1) * 64 < scanned ? lf_bits_[word + 1] : 0;
+        const std::uint64_t none_here = std::uint64_t{0} - (bits == 0);
+        const std::uint64_t lfs = bits | (next & none_here);
+        std::size_t found =
+            word * 64 + __builtin_ctzll(lfs | std::uint64_t{1} << 63) + (none_here & 64);
+        if (lfs == 0) {
+          // A long line: its LF further on, a word at a time.
+          ++word;
+          while (bits == 0 && (word + 1) * 64 < scanned) bits = lf_bits_[++word];
+          found = word * 64 + std::countr_zero(bits);
+        }
+        if (found < scanned) {
           const char* const lf = base_ + found;
           // A lone CR or an end mark before it is an event.
           for (std::size_t k = next_; k < count_; ++k) {
