@@ -255,10 +255,9 @@ std::uint32_t MayHoldLineEventInLfText(const unsigned char* p, std::size_t last_
 // The kWidth bytes of CR LF text at p tested for anything but the places
 // where the fragment may begin, by still fewer operations: answers a vector
 // that is zero unless they hold an end mark, a CR and an LF that do not
-// stand as the pair CR LF (one test of "CR here" against "LF next" finds a
-// lone CR and an LF without its CR at once), or an LF followed by a blank;
-// all but for an LF at p[0], which the caller knows. The places where the
-// fragment may begin go to `fragment`, the LFs of p[1] on to `lfs_after`.
+// stand as the pair CR LF, or an LF followed by a blank; all but for an LF
+// at p[0], which the caller knows. The places where the fragment may begin
+// go to `fragment`, the LFs of p[1] on to `lfs_after`.
 template <class V, bool kWithFragment>
 typename V::Vector OddInCrLfText(const unsigned char* p, std::size_t last_offset,
                                  const typename V::Vector (&splats)[7],
@@ -267,14 +266,17 @@ typename V::Vector OddInCrLfText(const unsigned char* p, std::size_t last_offset
   const auto& [end_mark, cr, lf, space, first, last, above_blank] = splats;
   const auto next_lf = V::Equal(V::Load(p + 1), lf);
   lfs_after = V::Mask(next_lf);
-  const auto unpaired = V::Xor(V::Equal(cur, cr), next_lf);
-  // The sum saturates from 0x21 on: a byte of it below 0xFF, a blank after
-  // the LF. Not a mask, but zero where there is none.
-  const auto blank_after_lf = V::AndNot(V::AddSaturated(V::Load(p + 2), above_blank), next_lf);
+  // One test of "CR here" against "LF next" and the byte after that LF:
+  // the sum saturates to 0xFF from 0x21 on, and stays at 0xDE or more
+  // below it, so "CR here" (0xFF) XOR it where an LF is next (else 0) is
+  // zero only at CR LF before a byte that is not a blank, and where neither
+  // stands.
+  const auto after_lf = V::And(V::AddSaturated(V::Load(p + 2), above_blank), next_lf);
+  const auto odd = V::Or(V::Xor(V::Equal(cur, cr), after_lf), V::Equal(cur, end_mark));
   if constexpr (kWithFragment) {
     fragment = V::And(V::Equal(cur, first), V::Equal(V::Load(p + last_offset), last));
   }
-  return V::Or(V::Or(unpaired, blank_after_lf), V::Equal(cur, end_mark));
+  return odd;
 }
 
 // Passes the blocks of 64 bytes of CR LF text from p + i on, while i <
