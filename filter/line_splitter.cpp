@@ -61,6 +61,15 @@ bool FragmentAt(const FragmentEnds& hint, const char* at, const char* end) {
   return std::memcmp(at, bytes, size) == 0;
 }
 
+// The first byte from `line` on that is not a blank, or end: the line's
+// text. Mostly a few bytes of indentation, passed here; longer blanks by the
+// vector scan.
+const char* PastBlanks(const char* line, const char* end) {
+  if (line == end || !IsBlank(*line)) return line;
+  const std::size_t stop = end - line >= 8 ? BlankBytesAhead(line) : 8;
+  return stop < 8 ? line + stop : SkipBlankBytes(line, end);
+}
+
 }  // namespace
 
 void LineSplitter::Events::Start(const char* begin, const char* end, const FragmentEnds* ends) {
@@ -218,7 +227,18 @@ std::size_t LineSplitter::Split(std::string_view lines) {
       case '\r':
       case kEndMark:
         // A lone CR or an end mark: the reader's rules make this line's text.
-        line = events_.LineStart(line, event);
+        line = PastBlanks(events_.LineStart(line, event), end);
+        // The blanks that begin the line, which the scan does not show in
+        // LF text (the copy drops them there), are not its text: an event
+        // among them is none, and an end mark after them ends the input.
+        if (line == end || *line == kEndMark) {
+          keep_up_to(line);
+          return consumed(line);
+        }
+        if (line > event) {
+          event = next_event(line, line);
+          continue;
+        }
         keep_up_to(line);
         write_removed();
         line_end = WriteLineByRules(line, end);
@@ -232,7 +252,15 @@ std::size_t LineSplitter::Split(std::string_view lines) {
           event = next_event(event + 1, event + 1);
           continue;
         }
-        line = events_.LineStart(line, event);
+        line = PastBlanks(events_.LineStart(line, event), end);
+        if (line == end || *line == kEndMark) {
+          keep_up_to(line);
+          return consumed(line);
+        }
+        if (line > event) {  // an occurrence that begins among the blanks
+          event = next_event(line, line);
+          continue;
+        }
         // The rest of the line: its end, or a lone CR or end mark, where the
         // reader's rules make its text.
         line_end = events_.LineStop(event);

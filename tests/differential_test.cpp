@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/match/fragment_matcher.h"
 #include "filter/match/fragment_set_matcher.h"
 #include "filter/scan/byte_scan.h"
 #if defined(LINESIEVE_HYPERSCAN)
@@ -107,6 +108,39 @@ std::string OneOddLineEnd(std::mt19937& random) {
   return input;
 }
 
+// LF text with indentation of every width and of every blank byte (NUL and
+// the CR among them), blank lines of blanks, and lines of every length, so
+// that indentation falls at each offset of the vectors the copy takes and
+// across the blocks the line scan tests and those the run reads; now and
+// then a CR LF line, a lone CR in the text, or an end mark after the
+// indentation.
+std::string IndentedLfText(std::mt19937& random) {
+  static const char blanks[] = {' ',  ' ',  ' ',    '\t',   '\t',  '\0',
+                                '\r', '\n', '\x0B', '\x01', '\x1F'};
+  static const char* const words[] = {"ab", "x", "\xD0\xB6", "7", "a-b", "alpha"};
+  const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+  const auto blank_run = [&](int longest) {
+    std::string run(std::uniform_int_distribution<int>(1, longest)(random), ' ');
+    for (char& byte : run) byte = blanks[random() % std::size(blanks)];
+    return run;
+  };
+  const int count = std::uniform_int_distribution<int>(0, 200)(random);
+  std::string input;
+  for (int i = 0; i < count; ++i) {
+    if (chance(40)) input += blank_run(chance(10) ? 300 : 12);
+    if (chance(1)) input += '\x1A';
+    std::string line;
+    const int length = std::uniform_int_distribution<int>(1, 90)(random);
+    while (static_cast<int>(line.size()) < length) {
+      line += chance(15) ? " " : words[random() % std::size(words)];
+    }
+    if (chance(2)) line.insert(random() % line.size(), 1, '\r');
+    input += line;
+    input += chance(3) ? "\r\n" : "\n";
+  }
+  return input;
+}
+
 std::string FragmentFrom(const std::string& input, std::mt19937& random) {
   switch (random() % 7) {
     case 0:
@@ -154,10 +188,22 @@ void CompareWithTheReference(std::size_t block_size, std::string (*make_input)(s
     };
     WriteFile(path, input);
     ASSERT_EQ(test_support::ReadLines(path, block_size), ReferenceLines(input)) << context();
-    RunLineFilter(path, fragment, block_size);
+    // Every other round counts the lines it writes, which takes the writers'
+    // other path.
+    RunOptions options;
+    options.block_size = block_size;
+    options.count_lines = round % 2 == 1;
+    const std::optional<LineCounts> counts =
+        RunLineFilter(path, FragmentMatcher(fragment), options);
     const auto expected = ReferenceRun(input, fragment);
     ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep)) << context();
     ASSERT_EQ(Escaped(ReadFile(path + "$del.txt")), Escaped(expected.removal)) << context();
+    if (counts.has_value()) {
+      ASSERT_EQ(counts->kept, std::count(expected.keep.begin(), expected.keep.end(), '\n'))
+          << context();
+      ASSERT_EQ(counts->removed, std::count(expected.removal.begin(), expected.removal.end(), '\n'))
+          << context();
+    }
   }
 }
 
@@ -223,6 +269,47 @@ TEST_P(DifferentialTest, RunAgreesOnEachOddityAtEachOffsetOfCrLfText) {
   }
 }
 
+TEST_P(DifferentialTest, RunAgreesOnIndentedLfText) {
+  CompareWithTheReference(GetParam(), IndentedLfText, 300);
+}
+
+// Indentation of each kind after an LF at each offset of the first blocks
+// that the line scan tests and of the vectors that the copy takes, in LF
+// text, where the scan leaves it to the copy: blanks up to the end of a
+// vector and past it, past a block, a CR and NUL bytes among them, a blank
+// line of them, an end mark after them; with a fragment that begins among
+// them, which is no occurrence, and one that begins where they end.
+TEST_P(DifferentialTest, RunAgreesOnIndentationAtEachOffset) {
+  TempDir dir;
+  const std::string path = dir / "in";
+  std::string rest;
+  for (int i = 0; i < 20; ++i) rest += (i % 3 ? "" : "  ") + std::string(40 + i, 'b') + "\n";
+  const std::string kinds[] = {" ",
+                               "\t\t\t\t\t\t\t\t",
+                               std::string("\0\x0B \r\x1F\t", 6),
+                               std::string(33, ' '),
+                               std::string(70, '\0') + "\n \r\n\n ",
+                               "  \x1A"};
+  for (const std::string& indentation : kinds) {
+    for (std::size_t at = 1; at < 200; ++at) {
+      const std::string input =
+          "c\nd\n" + std::string(at, 'a') + "\n" + indentation + "ba\n" + rest;
+      for (const std::string& fragment :
+           {indentation.substr(indentation.size() - 1) + "b", std::string("ba")}) {
+        WriteFile(path, input);
+        RunLineFilter(path, fragment, GetParam());
+        const auto expected = ReferenceRun(input, fragment);
+        const auto context = [&] {
+          return "LF at " + std::to_string(at) + "\ninput: " + Escaped(input) +
+                 "\nfragment: " + Escaped(fragment);
+        };
+        ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep)) << context();
+        ASSERT_EQ(Escaped(ReadFile(path + "$del.txt")), Escaped(expected.removal)) << context();
+      }
+    }
+  }
+}
+
 // The same with the scans held to 16 bytes at a time, where they would use 32.
 TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   if (!SetWideScanEnabled(true)) GTEST_SKIP() << "the processor has no wider scans";
@@ -230,6 +317,7 @@ TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   CompareWithTheReference(GetParam(), RandomInput, 1500);
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
   CompareWithTheReference(GetParam(), OneOddLineEnd, 300);
+  CompareWithTheReference(GetParam(), IndentedLfText, 300);
   SetWideScanEnabled(true);
 }
 
@@ -239,6 +327,7 @@ TEST_P(DifferentialTest, AgreeWithPlainScans) {
   CompareWithTheReference(GetParam(), RandomInput, 1500);
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
   CompareWithTheReference(GetParam(), OneOddLineEnd, 300);
+  CompareWithTheReference(GetParam(), IndentedLfText, 300);
   SetPlainScans(false);
   SetWideScanEnabled(true);
 }

@@ -20,6 +20,7 @@ std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::si
                                std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen);
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
                                            std::size_t readable, unsigned char* out);
+std::size_t CountTextLinesAvx2(const unsigned char* p, std::size_t size);
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,
                              std::size_t length);
 #endif
@@ -144,6 +145,14 @@ char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t reada
     return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(Bytes(p), size, readable, to));
 #endif
   return reinterpret_cast<char*>(CopyEndingLinesWithCrLfNarrowly(Bytes(p), size, readable, to));
+}
+
+std::size_t CountTextLines(const char* p, std::size_t size) {
+#if defined(LINESIEVE_AVX2_SCAN)
+  if (wide_scans && static_cast<std::ptrdiff_t>(size) >= kWideFrom)
+    return CountTextLinesAvx2(Bytes(p), size);
+#endif
+  return Narrowly([&](auto v) { return CountTextLinesWith<decltype(v)>(Bytes(p), size); });
 }
 
 std::size_t FindFragment(const char* text, std::size_t size, std::string_view needle) {

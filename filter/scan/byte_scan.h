@@ -56,12 +56,18 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                            std::size_t* scanned, bool* bare_lf_seen);
 
 // Copies whole lines [p, p + size), each ended by LF or CR LF, to `out`,
-// each ended by CR LF, and answers the end of what it wrote. p[0] is not an
-// LF; the bytes up to p + readable (readable >= size) may be read, so that
-// the copy's last bytes are taken as fast as the others. `out` has room for
-// the copy and kCopySlack bytes more, which it may write.
+// each ended by CR LF, with the blanks (0x00-0x20) that begin each line
+// dropped, and so blank lines; answers the end of what it wrote. The lines
+// hold no end mark, and no CR but those before an LF and those among the
+// blanks that begin a line; blanks may follow the last one. The bytes up to
+// p + readable (readable >= size) may be read, so that the copy's last bytes
+// are taken as fast as the others. `out` has room for the copy and
+// kCopySlack bytes more, which it may write.
 inline constexpr std::size_t kCopySlack = 64;
 char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t readable, char* out);
+
+// How many lines CopyEndingLinesWithCrLf() writes of [p, p + size).
+std::size_t CountTextLines(const char* p, std::size_t size);
 
 // Whether the scans of this header may use 32-byte vectors where the
 // processor has them (the default); answers whether they now do. For tests,

@@ -28,6 +28,10 @@ unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t s
   return CopyEndingLinesWithCrLfWith<Avx2>(p, size, readable, out);
 }
 
+std::size_t CountTextLinesAvx2(const unsigned char* p, std::size_t size) {
+  return CountTextLinesWith<Avx2>(p, size);
+}
+
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,
                              std::size_t length) {
   return FindFragmentWith<Avx2>(reinterpret_cast<const unsigned char*>(text), size,

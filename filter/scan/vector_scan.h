@@ -234,17 +234,18 @@ std::uint32_t LineEventMask(const unsigned char* p, std::size_t last_offset,
 }
 
 // Whether the kWidth bytes of LF text at p may hold an event, by fewer
-// compares than LineEventMask() takes: any CR is suspect there. The LFs go
-// to `lfs`.
+// compares than LineEventMask() takes: any CR is suspect there. An LF
+// followed by a blank is not: the copy of LF text drops the blanks itself
+// (CopyEndingLinesWithCrLfWith()), so indented lines need no event. The LFs
+// go to `lfs`.
 template <class V, bool kWithFragment>
 std::uint32_t MayHoldLineEventInLfText(const unsigned char* p, std::size_t last_offset,
                                        const typename V::Vector (&splats)[7], std::uint32_t& lfs) {
-  const auto cur = V::Load(p), next = V::Load(p + 1);
+  const auto cur = V::Load(p);
   const auto& [end_mark, cr, lf, space, first, last, above_blank] = splats;
   const auto is_lf = V::Equal(cur, lf);
   lfs = V::Mask(is_lf);
-  const auto lf_before_blank = V::And(is_lf, V::Equal(V::Min(next, space), next));
-  auto suspect = V::Or(V::Or(V::Equal(cur, end_mark), V::Equal(cur, cr)), lf_before_blank);
+  auto suspect = V::Or(V::Equal(cur, end_mark), V::Equal(cur, cr));
   if constexpr (kWithFragment) {
     suspect =
         V::Or(suspect, V::And(V::Equal(cur, first), V::Equal(V::Load(p + last_offset), last)));
@@ -460,83 +461,103 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
   return count;
 }
 
-// Copies [p, p + size) to `out` with a CR put before every LF that has
-// none, and answers the end of what it wrote. p[0] is not an LF; bytes up
-// to p + readable (readable >= size) may be read. Writes up to 2 * kWidth
-// bytes beyond the end of the copy.
+// Copies the lines [p, p + size) to `out` with a CR put before every LF
+// that has none and the blanks that begin each line dropped (and so blank
+// lines), and answers the end of what it wrote. Bytes up to p + readable
+// (readable >= size) may be read. Writes up to 2 * kWidth bytes beyond the
+// end of the copy.
 template <class V>
 unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t size,
                                            std::size_t readable, unsigned char* out) {
-  if (size == 0) return out;
-  *out++ = p[0];
-  std::size_t i = 1;
-  const auto cr = V::Splat('\r'), lf = V::Splat('\n');
+  const unsigned char* const end = p + size;
+  std::size_t i = SkipBlankBytesWith<V>(p, end) - p;
+  if (i == size) return out;
+  *out++ = p[i++];  // the steps look one byte back
+  const auto cr = V::Splat('\r'), lf = V::Splat('\n'), space = V::Splat(0x20);
+  constexpr std::size_t kWidth = V::kWidth;
+  constexpr std::uint64_t kAll = (std::uint64_t{1} << kWidth) - 1, kPast = kAll + 1;
   // Lines longer than a vector hold at most one LF in it, and such a step
   // takes no branch of its own: the vector is stored, then once more from
-  // its LF on (or from its end, where it has none) one byte further on, and
-  // the CR goes into the byte between. What lands beyond the step's end is
-  // written over by the next one. The last step may reach beyond `size`
-  // where the bytes there can be read: it takes only the bytes before it.
-  // The whole steps first, which need not cut their mask at `size`; then
-  // the last one, which may.
-  const auto step = [&](std::size_t wanted, std::uint32_t keep) {
-    const auto cur = V::Load(p + i);
-    const std::uint32_t bare_lf =
-        V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), V::Equal(cur, lf))) & keep;
+  // its LF without a CR on (or from its end, where it has none) one byte
+  // further on, and the CR goes into the byte between. What lands beyond the
+  // step's end is written over by the next one. A vector with two LFs
+  // without their CR, or with an LF followed by a blank, takes its first LF
+  // alone, and the next step begins at the text after it. The last step may
+  // reach beyond `size` where the bytes there can be read: it takes only the
+  // `wanted` bytes before it.
+  const auto step = [&](std::size_t wanted, std::uint64_t keep) {
+    const auto cur = V::Load(p + i), next = V::Load(p + i + 1);
+    const auto is_lf = V::Equal(cur, lf);
+    const std::uint64_t bare = V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), is_lf)) & keep;
+    const std::uint64_t before_blank =
+        V::Mask(V::And(is_lf, V::Equal(V::Min(next, space), next))) & keep;
     V::Store(out, cur);
-    if ((bare_lf & (bare_lf - 1)) != 0) {
-      // Short lines, two LFs or more: the first one's CR, and on from after it.
-      const unsigned at = __builtin_ctz(bare_lf);
-      out[at] = '\r';
-      out[at + 1] = '\n';
-      out += at + 2;
-      i += at + 1;
+    if (((bare & (bare - 1)) | before_blank) != 0) {
+      const unsigned at = __builtin_ctzll(V::Mask(is_lf));
+      const unsigned crlf = ((bare >> at) & 1) ^ 1;  // the LF has its CR: it is in place
+      ::memcpy(out + at - crlf, "\r\n", 2);
+      out += at + 2 - crlf;
+      i = SkipBlankBytesWith<V>(p + i + at + 1, end) - p;
       return;
     }
-    const unsigned at = __builtin_ctzll(bare_lf | std::uint64_t{1} << V::kWidth);
+    const unsigned at = __builtin_ctzll(bare | kPast);
     V::Store(out + at + 1, V::Load(p + i + at));
     out[at] = '\r';
+    out += wanted + (bare != 0);
     i += wanted;
-    out += wanted + (bare_lf != 0);
   };
-  constexpr std::uint32_t kAll = static_cast<std::uint32_t>((std::uint64_t{1} << V::kWidth) - 1);
-  while (i + V::kWidth <= size && i + 2 * V::kWidth <= readable) step(V::kWidth, kAll);
-  while (i < size && i + 2 * V::kWidth <= readable) {
-    const std::size_t wanted = size - i < V::kWidth ? size - i : V::kWidth;
-    step(wanted, static_cast<std::uint32_t>((std::uint64_t{1} << wanted) - 1));
+  // The whole steps first, which need not cut their mask at `size`; then the
+  // last one, which may. Each reads 2 * kWidth bytes at most.
+  const std::size_t whole_end = size >= kWidth && readable >= 2 * kWidth
+                                    ? std::min(size - kWidth, readable - 2 * kWidth) + 1
+                                    : 0;
+  while (i < whole_end) step(kWidth, kAll);
+  while (i < size && i + 2 * kWidth <= readable) {
+    const std::size_t wanted = size - i < kWidth ? size - i : kWidth;
+    step(wanted, (std::uint64_t{1} << wanted) - 1);
   }
-  while (i + V::kWidth <= size) {
-    const auto cur = V::Load(p + i);
-    V::Store(out, cur);
-    const std::uint32_t bare_lf =
-        V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), V::Equal(cur, lf)));
-    if (bare_lf == 0) {
-      i += V::kWidth;
-      out += V::kWidth;
-      continue;
-    }
-    // The bytes before the LF are in place; the CR goes before it, and the
-    // next step begins at the LF.
-    const unsigned at = __builtin_ctz(bare_lf);
-    out[at] = '\r';
-    out += at + 1;
-    i += at;
-    *out++ = '\n';
-    ++i;
-  }
-  // The last bytes: most often the end of a line and its LF.
+  // The last bytes, where fewer can be read: a line at a time.
   while (i < size) {
-    const void* const lf = ::memchr(p + i, '\n', size - i);
-    const std::size_t n = (lf ? static_cast<const unsigned char*>(lf) - p : size) - i;
+    const void* const found = ::memchr(p + i, '\n', size - i);
+    const std::size_t n = (found ? static_cast<const unsigned char*>(found) - p : size) - i;
     ::memcpy(out, p + i, n);
     out += n;
     i += n;
-    if (lf == nullptr) break;
+    if (found == nullptr) break;
     if (p[i - 1] != '\r') *out++ = '\r';
     *out++ = '\n';
-    ++i;
+    i = SkipBlankBytesWith<V>(p + i + 1, end) - p;
   }
   return out;
+}
+
+// How many lines of [p, p + size) CopyEndingLinesWithCrLfWith() writes: the
+// lines with a byte above 0x20, counted where their text begins. The blanks
+// that follow an LF are found by a carry: the sum of the blanks (LFs among
+// them) and the LFs carries from each LF through the blanks after it into
+// the first text, and on into the next vector.
+template <class V>
+std::size_t CountTextLinesWith(const unsigned char* p, std::size_t size) {
+  const auto lf = V::Splat('\n'), space = V::Splat(0x20);
+  constexpr std::uint64_t kAll = (std::uint64_t{1} << V::kWidth) - 1;
+  std::size_t count = 0, i = 0;
+  std::uint64_t after_lf = 1;  // the start is that of a line
+  for (; i + V::kWidth <= size; i += V::kWidth) {
+    const auto cur = V::Load(p + i);
+    const std::uint64_t blanks = V::Mask(V::Equal(V::Min(cur, space), cur));
+    const std::uint64_t sum = blanks + V::Mask(V::Equal(cur, lf)) + after_lf;
+    count += __builtin_popcountll(sum & ~blanks & kAll);
+    after_lf = sum >> V::kWidth;
+  }
+  for (; i < size; ++i) {
+    if (p[i] == '\n') {
+      after_lf = 1;
+    } else if (p[i] > 0x20) {
+      count += after_lf;
+      after_lf = 0;
+    }
+  }
+  return count;
 }
 
 template <class V>

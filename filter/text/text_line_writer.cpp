@@ -31,7 +31,7 @@ void TextLineWriter::CountLinesIn(std::string_view lines) {
 
 void TextLineWriter::WriteLinesEndingCrLfInPieces(std::string_view lines,
                                                   std::size_t readable_after) {
-  if (counting_lines_) CountLinesIn(lines);
+  if (counting_lines_) lines_ += CountTextLines(lines.data(), lines.size());
   if (!file_) return;
   while (!lines.empty()) {
     // Each byte may become two: take the whole lines that fit even so.
@@ -44,7 +44,13 @@ void TextLineWriter::WriteLinesEndingCrLfInPieces(std::string_view lines,
     if (piece > room) {
       const char* const last_lf = FindLastByte(lines.data(), lines.data() + room, '\n');
       if (last_lf == nullptr) {
-        // A line longer than half a block goes alone.
+        // A line longer than half a block goes alone, without the blanks
+        // that begin it (or that are all there is left).
+        const char* const text = SkipBlankBytes(lines.data(), lines.data() + lines.size());
+        if (text != lines.data()) {
+          lines.remove_prefix(text - lines.data());
+          continue;
+        }
         const std::size_t lf = lines.find('\n');
         std::string_view line = lines.substr(0, lf);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -46,10 +46,10 @@ class TextLineWriter {
     }
   }
 
-  // Writes whole lines, each ended by LF or CR LF (and holding no other CR),
-  // each ended by CR LF. The first byte is not an LF; `readable_after` bytes
-  // after the lines may be read (not written), which makes short runs
-  // faster.
+  // Writes whole lines, each ended by LF or CR LF, each ended by CR LF, with
+  // the blanks that begin each line dropped, as CopyEndingLinesWithCrLf()
+  // copies them; `readable_after` bytes after the lines may be read (not
+  // written), which makes short runs faster.
   void WriteLinesEndingCrLf(std::string_view lines, std::size_t readable_after = 0) {
     // Mostly a few lines that fit, even with a CR added to each byte.
     if (!counting_lines_ && file_ && lines.size() <= (capacity_ - used_) / 2) {
