@@ -297,7 +297,8 @@ template <class V, bool kWithFragment, bool kWriteFragments>
   constexpr std::uint64_t kNoEvent = std::uint64_t{1} << 63;  // keeps ctz defined; written over
   std::uint64_t lf_in = lf_at_start;
   std::size_t n = count;
-  for (; i < stop; i += 64) {
+  std::uint64_t* lf_out = lf_bits + i / 64;  // a pointer, not an index: fewer operations
+  for (; i < stop; i += 64, ++lf_out) {
     auto odd = V::Splat(0);
     std::uint64_t after = 0, places = 0;
     for (std::size_t k = 0; k < 64; k += V::kWidth) {
@@ -313,18 +314,19 @@ template <class V, bool kWithFragment, bool kWriteFragments>
       }
     }
     if (V::Any(odd)) break;
-    lf_bits[i / 64] = after << 1 | lf_in;
+    *lf_out = after << 1 | lf_in;
     lf_in = after >> 63;
     if constexpr (kWriteFragments) {
       // The first two are written whether they are there or not (the slack
       // of `events` takes them): most blocks hold one or two, or none.
+      const auto offset = static_cast<std::uint32_t>(i);
       const std::size_t found = __builtin_popcountll(places);
-      events[n] = static_cast<std::uint32_t>(i + __builtin_ctzll(places | kNoEvent));
+      events[n] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places | kNoEvent));
       places &= places - 1;
-      events[n + 1] = static_cast<std::uint32_t>(i + __builtin_ctzll(places | kNoEvent));
+      events[n + 1] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places | kNoEvent));
       places &= places - 1;
       for (std::size_t k = n + 2; places != 0; places &= places - 1) {
-        events[k++] = static_cast<std::uint32_t>(i + __builtin_ctzll(places));
+        events[k++] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places));
       }
       n += found;
     }
