@@ -233,24 +233,35 @@ std::uint32_t LineEventMask(const unsigned char* p, std::size_t last_offset,
   return V::Mask(found);
 }
 
-// Whether the kWidth bytes of LF text at p may hold an event, by fewer
-// compares than LineEventMask() takes: any CR is suspect there. An LF
-// followed by a blank is not: the copy of LF text drops the blanks itself
-// (CopyEndingLinesWithCrLfWith()), so indented lines need no event. The LFs
-// go to `lfs`.
+// Passes the blocks of 64 bytes of LF text from p + i on, while i < stop,
+// as long as they hold nothing that may be an event, by fewer compares than
+// LineEventMask() takes, and answers where it stopped; marks their LFs. Any
+// CR is suspect there. An LF followed by a blank is not: the copy of LF text
+// drops the blanks itself (CopyEndingLinesWithCrLfWith()), so indented lines
+// need no event. A loop of its own, so that it keeps all it needs in
+// registers.
 template <class V, bool kWithFragment>
-std::uint32_t MayHoldLineEventInLfText(const unsigned char* p, std::size_t last_offset,
-                                       const typename V::Vector (&splats)[7], std::uint32_t& lfs) {
-  const auto cur = V::Load(p);
+[[gnu::noinline]] std::size_t PassLfBlocks(const unsigned char* p, std::size_t i, std::size_t stop,
+                                           std::size_t last_offset,
+                                           const typename V::Vector (&splats)[7],
+                                           std::uint64_t* lf_bits) {
   const auto& [end_mark, cr, lf, space, first, last, above_blank] = splats;
-  const auto is_lf = V::Equal(cur, lf);
-  lfs = V::Mask(is_lf);
-  auto suspect = V::Or(V::Equal(cur, end_mark), V::Equal(cur, cr));
-  if constexpr (kWithFragment) {
-    suspect =
-        V::Or(suspect, V::And(V::Equal(cur, first), V::Equal(V::Load(p + last_offset), last)));
+  for (; i < stop; i += 64) {
+    auto suspect = V::Splat(0);
+    std::uint64_t lfs = 0;
+    for (std::size_t k = 0; k < 64; k += V::kWidth) {
+      const auto cur = V::Load(p + i + k);
+      lfs |= std::uint64_t{V::Mask(V::Equal(cur, lf))} << k;
+      suspect = V::Or(suspect, V::Or(V::Equal(cur, end_mark), V::Equal(cur, cr)));
+      if constexpr (kWithFragment) {
+        suspect = V::Or(suspect, V::And(V::Equal(cur, first),
+                                        V::Equal(V::Load(p + i + k + last_offset), last)));
+      }
+    }
+    if (V::Any(suspect)) break;
+    lf_bits[i / 64] = lfs;
   }
-  return V::Mask(suspect);
+  return i;
 }
 
 // The kWidth bytes of CR LF text at p tested for anything but the places
@@ -399,29 +410,17 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
     i = PassCrLfBlocks<V, kWithFragment, decltype(write_fragments)::value>(
         p, i, blocks_end, last_offset, splats, lf_bits, lf_at_start, events, count);
   };
-  bool lf_text = false;      // the line ends the cheaper test is made for
-  bool bare_passed = false;  // an LF passed by it in LF text
+  // The line ends the cheaper test is made for. LF text is tested only
+  // after an LF without its CR was found, so the LFs it passes, none with a
+  // CR, need not be noted as such.
+  bool lf_text = false;
   while (i < blocks_end && count * 16 <= i / 64 + 32) {
     if (!lf_text) {
       pass_crlf(std::false_type{});
-      if (i >= blocks_end) break;
     } else {
-      std::uint64_t suspects = 0, lfs = 0;
-      for (std::size_t k = 0; k < 64; k += V::kWidth) {
-        std::uint32_t lfs_here;
-        suspects |= std::uint64_t{MayHoldLineEventInLfText<V, kWithFragment>(p + i + k, last_offset,
-                                                                             splats, lfs_here)}
-                    << k;
-        lfs |= std::uint64_t{lfs_here} << k;
-      }
-      if (suspects == 0) {
-        // No event; every LF is taken as one without its CR.
-        lf_bits[i / 64] = lfs;
-        bare_passed |= lfs != 0;
-        i += 64;
-        continue;
-      }
+      i = PassLfBlocks<V, kWithFragment>(p, i, blocks_end, last_offset, splats, lf_bits);
     }
+    if (i >= blocks_end) break;
     auto bare_here = V::Splat(0);
     exact_block(bare_here);
     bare_lf = V::Or(bare_lf, bare_here);
@@ -449,7 +448,7 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
     lf_text = lf_text || V::Mask(bare_here) != 0;
     i += 64;
   }
-  bool bare = bare_passed || V::Mask(bare_lf) != 0;
+  bool bare = V::Mask(bare_lf) != 0;
   for (; i < size; ++i) {
     if (LineEventAt(p, i, avail, kWithFragment ? ends : nullptr)) {
       events[count++] = static_cast<std::uint32_t>(i);
