@@ -75,7 +75,8 @@ const char* PastBlanks(const char* line, const char* end) {
 void LineSplitter::Events::Start(const char* begin, const char* end, const FragmentEnds* ends) {
   end_ = end;
   ends_ = ends;
-  base_ = scanned_ = clean_from_ = begin + 1;  // the scan looks one byte back
+  base_ = scanned_ = begin + 1;  // the scan looks one byte back
+  clean_from_ = begin;           // which is above 0x20, not an LF
   count_ = next_ = 0;
 }
 
