@@ -46,7 +46,8 @@ Word WordAt(const char* p) {
 // Whether the fragment of `hint` begins at `at` and ends by `end`: from 4
 // to 16 bytes by two loads that overlap, without a call, as this is asked
 // at every place where its first and last bytes stand.
-bool FragmentAt(const FragmentEnds& hint, const char* at, const char* end) {
+[[gnu::always_inline]] inline bool FragmentAt(const FragmentEnds& hint, const char* at,
+                                              const char* end) {
   const std::size_t size = hint.length;
   if (static_cast<std::size_t>(end - at) < size) return false;
   const char* const bytes = hint.bytes;
