@@ -471,8 +471,9 @@ TEST_P(ManyFragmentsTest, SearchFindsTheFirstOccurrenceInAnyPart) {
         if (byte == '\r' || byte == '\n' || byte == '\x1A') byte = ' ';
       }
       // How many fragments, and how short the shortest may be.
-      const std::pair<std::size_t, std::size_t> sets[] = {
-          {2, 0}, {5, 0}, {16, 0}, {17, 0}, {60, 0}, {400, 0}, {17, 4}, {100, 4}, {200, 5}};
+      const std::pair<std::size_t, std::size_t> sets[] = {{2, 0},   {5, 0},   {16, 0}, {17, 0},
+                                                          {60, 0},  {400, 0}, {17, 4}, {100, 4},
+                                                          {200, 5}, {60, 7}};
       const auto [count, shortest] = sets[round % std::size(sets)];
       const std::vector<std::string> fragments =
           UsableFragments(FragmentsFrom(text, count, random, shortest));
@@ -512,7 +513,8 @@ TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
                           {50, 100, 0},
                           {5000, 6, 0},
                           {30, 60, 4},
-                          {150, 60, 5}}) {
+                          {150, 60, 5},
+                          {150, 60, 7}}) {
     const int count = set.count;
     const int rounds = set.rounds;
     for (int round = 0; round < std::max(rounds / kRoundsDivisor, 2); ++round) {

@@ -24,16 +24,17 @@ class FragmentSetMatcher final : public LineMatcher {
  public:
   // The most fragments the vector filter takes in 8 buckets, and in 16
   // buckets over four bytes (each fragment having four or more); more go to
-  // the hash. Measured by the filters' search alone, ns per byte of text
-  // with 1% of lines holding a fragment (make_data short): 100 fragments
-  // 0.34 in 16 buckets against 0.98 by the hash, whose vector gathers bound
-  // it whatever the set; 200 fragments 0.71 against 1.00, 300 0.85 against
-  // 1.0-1.2, 500 0.95 against 1.0 and 1,000 1.35 against 1.21: past some
-  // 200 the buckets let through a place in every 20 bytes or less, and the
-  // hash behind them is asked too often. On C headers and text documents,
-  // 100 fragments 0.48 against 1.0, 300 0.90 against 0.98.
+  // the hash. Measured on text with 1% of lines holding a fragment
+  // (make_data short): by the filters' search alone, in ns per byte, 100
+  // fragments 0.40 in 16 buckets against 0.61 by the hash (0.50 against
+  // 0.61 on C headers and text documents), 120 0.72 against 0.60, 150 0.80
+  // against 0.62: the more fragments to a bucket, the more places pass it
+  // and are asked of the hash behind it. Whole runs on 64 MiB, where the
+  // hash's table competes for the caches with the text, put the turn later:
+  // 120 fragments 0.144 s against 0.162, 150 0.130 against 0.164, 200 0.135
+  // and 0.181 against 0.166 in two rounds.
   static constexpr std::size_t kMostForVectorFilter = 16;
-  static constexpr std::size_t kMostForWideVectorFilter = 200;
+  static constexpr std::size_t kMostForWideVectorFilter = 150;
 
   // Which filter: the one that suits the set, or one named (for tests).
   enum class Filter { kChosen, kVector, kHash };

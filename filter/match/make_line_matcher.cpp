@@ -17,9 +17,9 @@ namespace {
 // Whether Hyperscan scans `fragments` faster than the portable matcher, by
 // more than its compile costs. Measured on 256 MiB of text: the portable
 // matcher is the faster where its vector filter takes the set (up to 16
-// fragments; up to 200 where each has 4 bytes or more: 0.48 s against 0.67
+// fragments; up to 150 where each has 4 bytes or more: 0.48 s against 0.67
 // for 100 fragments of 5-10 bytes, and, on 64 MiB, 0.14-0.18 s against
-// 0.17-0.20 for 50-200 fragments a fifth of which have 4 bytes) and where
+// 0.17-0.19 for 50 and 100 fragments a fifth of which have 4 bytes) and where
 // its hash filter looks at every second or fourth place only (every
 // fragment of 5 bytes or more): 2.0 x cp against 2.3 for 1,000. Hyperscan
 // is the faster where short fragments make the hash filter look at every

@@ -50,6 +50,9 @@ void Set(std::vector<std::uint32_t>& bits, std::uint32_t at) {
 }  // namespace
 
 PrefixHashFilter::PrefixHashFilter(const std::vector<std::string>& fragments) : singles_(256 / 32) {
+#if defined(LINESIEVE_SET_KERNELS)
+  has_kernel_ = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+#endif
   // About 4096 bits per fragment, and no more than 16 MiB: text repeats its
   // words, so a prefix that passes by chance passes again and again.
   unsigned bits = 16;
@@ -94,7 +97,7 @@ const char* PrefixHashFilter::Find(const char* from, const char* end) const {
   const char* p = from;
 #if defined(LINESIEVE_SET_KERNELS)
   // 32 places at a time up to a vector that holds one that passes.
-  if (WideScansEnabled()) p = PrefixHashSkipAvx2(tables_, p, end);
+  if (WideScansEnabled() && has_kernel_) p = PrefixHashSkipAvx2(tables_, p, end);
 #endif
   switch (tables_.stride) {
     case 4:

@@ -38,6 +38,9 @@ class PrefixHashFilter {
   std::vector<std::uint32_t> bits_;
   std::vector<std::uint32_t> singles_;  // 256 bits: the fragments of one byte
   PrefixHashTables tables_{};
+  // Whether the processor has the 32-place kernel's AVX2 and BMI2 (x86-64
+  // only).
+  [[maybe_unused]] bool has_kernel_ = false;
 };
 
 }  // namespace linesieve
