@@ -242,7 +242,7 @@ TEST_P(DifferentialTest, RunAgreesOnALoneLfAtEachOffset) {
 // are rare, and after lines that all hold the fragment, where they are
 // dense. The fragment's first and last bytes are tested apart from its
 // middle, so it stands there too, and cut by a line end.
-TEST_P(DifferentialTest, RunAgreesOnEachOddityAtEachOffsetOfCrLfText) {
+void CompareEachOddityAtEachOffsetOfCrLfText(std::size_t block_size) {
   TempDir dir;
   const std::string path = dir / "in";
   const std::string fragment = "q#z";
@@ -258,7 +258,7 @@ TEST_P(DifferentialTest, RunAgreesOnEachOddityAtEachOffsetOfCrLfText) {
       for (std::size_t at = 1; at < 140; at += kRoundsDivisor) {
         const std::string input = start + std::string(at, 'a') + oddity + "a\r\n" + rest;
         WriteFile(path, input);
-        RunLineFilter(path, fragment, GetParam());
+        RunLineFilter(path, fragment, block_size);
         const auto expected = ReferenceRun(input, fragment);
         ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep))
             << Escaped(oddity) << " at " << at << " after " << Escaped(start);
@@ -267,6 +267,10 @@ TEST_P(DifferentialTest, RunAgreesOnEachOddityAtEachOffsetOfCrLfText) {
       }
     }
   }
+}
+
+TEST_P(DifferentialTest, RunAgreesOnEachOddityAtEachOffsetOfCrLfText) {
+  CompareEachOddityAtEachOffsetOfCrLfText(GetParam());
 }
 
 TEST_P(DifferentialTest, RunAgreesOnIndentedLfText) {
@@ -318,6 +322,9 @@ TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
   CompareWithTheReference(GetParam(), OneOddLineEnd, 300);
   CompareWithTheReference(GetParam(), IndentedLfText, 300);
+  // The vectors of 16 bytes fall otherwise in the blocks: once, at the
+  // program's block size.
+  if (GetParam() == kDefaultBlockSize) CompareEachOddityAtEachOffsetOfCrLfText(GetParam());
   SetWideScanEnabled(true);
 }
 
@@ -328,6 +335,7 @@ TEST_P(DifferentialTest, AgreeWithPlainScans) {
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
   CompareWithTheReference(GetParam(), OneOddLineEnd, 300);
   CompareWithTheReference(GetParam(), IndentedLfText, 300);
+  if (GetParam() == kDefaultBlockSize) CompareEachOddityAtEachOffsetOfCrLfText(GetParam());
   SetPlainScans(false);
   SetWideScanEnabled(true);
 }
