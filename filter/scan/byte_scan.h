@@ -63,7 +63,7 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
 // p + readable (readable >= size) may be read, so that the copy's last bytes
 // are taken as fast as the others. `out` has room for the copy and
 // kCopySlack bytes more, which it may write.
-inline constexpr std::size_t kCopySlack = 64;
+inline constexpr std::size_t kCopySlack = 128;
 char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t readable, char* out);
 
 // How many lines CopyEndingLinesWithCrLf() writes of [p, p + size).

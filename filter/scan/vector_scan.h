@@ -465,7 +465,7 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
 // Copies the lines [p, p + size) to `out` with a CR put before every LF
 // that has none and the blanks that begin each line dropped (and so blank
 // lines), and answers the end of what it wrote. Bytes up to p + readable
-// (readable >= size) may be read. Writes up to 2 * kWidth bytes beyond the
+// (readable >= size) may be read. Writes up to 4 * kWidth bytes beyond the
 // end of the copy.
 template <class V>
 unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t size,
@@ -475,47 +475,69 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
   if (i == size) return out;
   *out++ = p[i++];  // the steps look one byte back
   const auto cr = V::Splat('\r'), lf = V::Splat('\n'), space = V::Splat(0x20);
-  constexpr std::size_t kWidth = V::kWidth;
-  constexpr std::uint64_t kAll = (std::uint64_t{1} << kWidth) - 1, kPast = kAll + 1;
-  // Lines longer than a vector hold at most one LF in it, and such a step
-  // takes no branch of its own: the vector is stored, then once more from
-  // its LF without a CR on (or from its end, where it has none) one byte
-  // further on, and the CR goes into the byte between. What lands beyond the
-  // step's end is written over by the next one. A vector with two LFs
-  // without their CR, or with an LF followed by a blank, takes its first LF
-  // alone, and the next step begins at the text after it. The last step may
-  // reach beyond `size` where the bytes there can be read: it takes only the
-  // `wanted` bytes before it.
+  constexpr std::size_t kWidth = V::kWidth, kStep = 2 * kWidth;
+  const auto first_bits = [](std::size_t n) {
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  };
+  // Lines longer than a step (two vectors) hold at most one LF in it, and
+  // such a step takes no branch of its own: its bytes are stored, then once
+  // more from its LF without a CR on one byte further on, and the CR goes
+  // into the byte between. What lands
+  // beyond the step's end is written over by the next one. A step with two
+  // LFs without their CR, or with an LF followed by a blank, takes its first
+  // LF alone, and the next step begins at the text after it. The last step
+  // may reach beyond `size` where the bytes there can be read: it takes only
+  // the `wanted` bytes before it.
   const auto step = [&](std::size_t wanted, std::uint64_t keep) {
-    const auto cur = V::Load(p + i), next = V::Load(p + i + 1);
-    const auto is_lf = V::Equal(cur, lf);
-    const std::uint64_t bare = V::Mask(V::AndNot(V::Equal(V::Load(p + i - 1), cr), is_lf)) & keep;
-    const std::uint64_t before_blank =
-        V::Mask(V::And(is_lf, V::Equal(V::Min(next, space), next))) & keep;
-    V::Store(out, cur);
-    if (((bare & (bare - 1)) | before_blank) != 0) {
-      const unsigned at = __builtin_ctzll(V::Mask(is_lf));
+    std::uint64_t bare = 0;
+    auto before_blank = V::Splat(0);
+    for (std::size_t k = 0; k < kStep; k += kWidth) {
+      const auto cur = V::Load(p + i + k), next = V::Load(p + i + k + 1);
+      const auto is_lf = V::Equal(cur, lf);
+      bare |= std::uint64_t{V::Mask(V::AndNot(V::Equal(V::Load(p + i + k - 1), cr), is_lf))} << k;
+      before_blank = V::Or(before_blank, V::And(is_lf, V::Equal(V::Min(next, space), next)));
+      V::Store(out + k, cur);
+    }
+    bare &= keep;
+    if ((bare & (bare - 1)) != 0 || V::Any(before_blank)) {
+      // The first LF alone (where the blank that follows an LF is beyond the
+      // step's end, there may be none before it).
+      std::uint64_t lfs = 0;
+      for (std::size_t k = 0; k < kStep; k += kWidth) {
+        lfs |= std::uint64_t{V::Mask(V::Equal(V::Load(p + i + k), lf))} << k;
+      }
+      lfs &= keep;
+      if (lfs == 0) {
+        out += wanted;
+        i += wanted;
+        return;
+      }
+      const unsigned at = __builtin_ctzll(lfs);
       const unsigned crlf = ((bare >> at) & 1) ^ 1;  // the LF has its CR: it is in place
       ::memcpy(out + at - crlf, "\r\n", 2);
       out += at + 2 - crlf;
       i = SkipBlankBytesWith<V>(p + i + at + 1, end) - p;
       return;
     }
-    const unsigned at = __builtin_ctzll(bare | kPast);
-    V::Store(out + at + 1, V::Load(p + i + at));
+    // Without an LF, the step's last byte stands for it: the CR put there is
+    // written over by the bytes stored again from there on, unmoved.
+    const std::size_t at = __builtin_ctzll(bare | std::uint64_t{1} << (kStep - 1));
+    const std::size_t moved = bare != 0;
     out[at] = '\r';
-    out += wanted + (bare != 0);
+    for (std::size_t k = 0; k < kStep; k += kWidth) {
+      V::Store(out + at + moved + k, V::Load(p + i + at + k));
+    }
+    out += wanted + moved;
     i += wanted;
   };
   // The whole steps first, which need not cut their mask at `size`; then the
-  // last one, which may. Each reads 2 * kWidth bytes at most.
-  const std::size_t whole_end = size >= kWidth && readable >= 2 * kWidth
-                                    ? std::min(size - kWidth, readable - 2 * kWidth) + 1
-                                    : 0;
-  while (i < whole_end) step(kWidth, kAll);
-  while (i < size && i + 2 * kWidth <= readable) {
-    const std::size_t wanted = size - i < kWidth ? size - i : kWidth;
-    step(wanted, (std::uint64_t{1} << wanted) - 1);
+  // last one, which may. Each reads 2 * kStep bytes at most.
+  const std::size_t whole_end =
+      size >= kStep && readable >= 2 * kStep ? std::min(size - kStep, readable - 2 * kStep) + 1 : 0;
+  while (i < whole_end) step(kStep, first_bits(kStep));
+  while (i < size && i + 2 * kStep <= readable) {
+    const std::size_t wanted = size - i < kStep ? size - i : kStep;
+    step(wanted, first_bits(wanted));
   }
   // The last bytes, where fewer can be read: a line at a time.
   while (i < size) {
