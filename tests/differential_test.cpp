@@ -248,7 +248,11 @@ void CompareEachOddityAtEachOffsetOfCrLfText(std::size_t block_size) {
   const std::string fragment = "q#z";
   std::string dense;
   for (int i = 0; i < 12; ++i) dense += "aq#zb\r\n";
-  const std::string starts[] = {"c\r\n\r\n", dense};
+  // Rare events after some lines as well, where the scan takes two blocks
+  // a step.
+  std::string lines = "c\r\n\r\n";
+  for (int i = 0; i < 7; ++i) lines += std::string(60, 'd') + "\r\n";
+  const std::string starts[] = {"c\r\n\r\n", dense, lines};
   const std::string oddities[] = {"\n",     "\r",  "\x1A",    "\r\n ",  "\r\n\r\n",
                                   "\r\n\t", "q#z", "q\r\n#z", "\r\r\n", "\x1A\n"};
   std::string rest;

@@ -309,6 +309,57 @@ template <class V, bool kWithFragment, bool kWriteFragments>
   std::uint64_t lf_in = lf_at_start;
   std::size_t n = count;
   std::uint64_t* lf_out = lf_bits + i / 64;  // a pointer, not an index: fewer operations
+  if constexpr (!kWriteFragments) {
+    // The block at `at`: what is odd there, places of the fragment too,
+    // and the LFs of at[1] on.
+    const auto test = [&](const unsigned char* at, typename V::Vector& odd, std::uint64_t& after) {
+      odd = V::Splat(0);
+      after = 0;
+      for (std::size_t k = 0; k < 64; k += V::kWidth) {
+        typename V::Vector fragment;
+        std::uint32_t after_here;
+        odd = V::Or(odd, OddInCrLfText<V, kWithFragment>(at + k, last_offset, splats, fragment,
+                                                         after_here));
+        after |= std::uint64_t{after_here} << k;
+        if constexpr (kWithFragment) odd = V::Or(odd, fragment);
+      }
+    };
+    // Where nothing is written but their LFs, two blocks a step: one test
+    // and one branch for both. The first few one at a time, as where
+    // something stands every few blocks a step of two would mostly test a
+    // block for nothing.
+    const std::size_t single_stop = std::min(stop, i + 4 * 64);
+    for (; i < single_stop; i += 64, ++lf_out) {
+      typename V::Vector odd;
+      std::uint64_t after;
+      test(p + i, odd, after);
+      if (V::Any(odd)) {
+        lf_at_start = lf_in;
+        return i;
+      }
+      *lf_out = after << 1 | lf_in;
+      lf_in = after >> 63;
+    }
+    for (; i + 64 < stop; i += 128, lf_out += 2) {
+      typename V::Vector odd, odd_next;
+      std::uint64_t after, after_next;
+      test(p + i, odd, after);
+      test(p + i + 64, odd_next, after_next);
+      if (V::Any(V::Or(odd, odd_next))) {
+        // It stops at the first of them that holds something.
+        if (!V::Any(odd)) {
+          *lf_out = after << 1 | lf_in;
+          lf_in = after >> 63;
+          i += 64;
+        }
+        lf_at_start = lf_in;
+        return i;
+      }
+      lf_out[0] = after << 1 | lf_in;
+      lf_out[1] = after_next << 1 | after >> 63;
+      lf_in = after_next >> 63;
+    }
+  }
   for (; i < stop; i += 64, ++lf_out) {
     auto odd = V::Splat(0);
     std::uint64_t after = 0, places = 0;
