@@ -101,8 +101,11 @@ class LineSplitter {
         }
         if (found < scanned) {
           const char* const lf = base_ + found;
-          // A lone CR or an end mark before it is an event.
-          for (std::size_t k = next_; k < count_; ++k) {
+          // A lone CR or an end mark before it is an event; not the one at
+          // `from` where there is one: a place of the fragment, which holds
+          // neither.
+          for (std::size_t k = next_ + (next_ < count_ && base_ + offsets_[next_] == from);
+               k < count_; ++k) {
             const char* const event = base_ + offsets_[k];
             if (event >= lf) break;
             if (event >= from && (*event == '\r' || *event == kEndMark)) return event;
