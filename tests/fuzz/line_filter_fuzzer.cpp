@@ -9,17 +9,22 @@
 // 1 + byte1 / 8 of them, each a length byte (modulo 40) and its bytes, then
 // the file's contents; its low three bits pick the set matcher: the one
 // chosen for the set, the portable one with its vector filter or its hash
-// filter, or Hyperscan where it is built in.
+// filter, or Hyperscan where it is built in. A run of an input of odd size
+// counts the lines it writes, which takes the writers' other path, and the
+// counts are checked too.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "filter/line_filter.h"
+#include "filter/match/fragment_matcher.h"
 #include "filter/match/fragment_set_matcher.h"
 #include "filter/match/make_line_matcher.h"
 #include "filter/scan/byte_scan.h"
@@ -43,6 +48,20 @@ void Check(bool agrees, const char* what, const std::string& input,
     std::fprintf(stderr, "fragment: %s\n", Escaped(fragment).c_str());
   }
   std::abort();
+}
+
+// The run's output files and, where it counted them, its line counts.
+void CheckRun(const std::string& path, const std::optional<linesieve::LineCounts>& counts,
+              const linesieve::test_support::ReferenceOutputs& expected, const std::string& input,
+              const std::vector<std::string>& fragments) {
+  Check(ReadFile(path + "edit.txt") == expected.keep, "keep file", input, fragments);
+  Check(ReadFile(path + "$del.txt") == expected.removal, "removal file", input, fragments);
+  if (!counts) return;
+  const auto lines = [](const std::string& text) {
+    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  Check(counts->kept == lines(expected.keep), "kept line count", input, fragments);
+  Check(counts->removed == lines(expected.removal), "removed line count", input, fragments);
 }
 
 std::unique_ptr<linesieve::LineMatcher> MakeSetMatcher(unsigned kind,
@@ -80,10 +99,9 @@ void CheckSet(const std::uint8_t* data, std::size_t size, std::size_t block_size
   const std::unique_ptr<linesieve::LineMatcher> matcher = MakeSetMatcher(data[1] % 8, fragments);
   linesieve::RunOptions options;
   options.block_size = block_size;
-  linesieve::RunLineFilter(path, *matcher, options);
-  const auto expected = linesieve::test_support::ReferenceRun(input, fragments);
-  Check(ReadFile(path + "edit.txt") == expected.keep, "keep file", input, fragments);
-  Check(ReadFile(path + "$del.txt") == expected.removal, "removal file", input, fragments);
+  options.count_lines = size % 2 == 1;
+  const auto counts = linesieve::RunLineFilter(path, *matcher, options);
+  CheckRun(path, counts, linesieve::test_support::ReferenceRun(input, fragments), input, fragments);
 }
 
 }  // namespace
@@ -112,9 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = linesieve::test_support::ReadLines(path, block_size);
   Check(lines == linesieve::test_support::ReferenceLines(input), "reader", input, {fragment});
 
-  linesieve::RunLineFilter(path, fragment, block_size);
-  const auto expected = linesieve::test_support::ReferenceRun(input, fragment);
-  Check(ReadFile(path + "edit.txt") == expected.keep, "keep file", input, {fragment});
-  Check(ReadFile(path + "$del.txt") == expected.removal, "removal file", input, {fragment});
+  linesieve::RunOptions options;
+  options.block_size = block_size;
+  options.count_lines = size % 2 == 1;
+  const auto counts = linesieve::RunLineFilter(path, linesieve::FragmentMatcher(fragment), options);
+  CheckRun(path, counts, linesieve::test_support::ReferenceRun(input, fragment), input, {fragment});
   return 0;
 }
