@@ -41,8 +41,11 @@ inline const char* FindLastByte(const char* p, const char* end, char byte) {
 // The places in [p, p + size) where whole lines written with CR LF would
 // be more than their own bytes with a CR before a lone LF, or where the
 // fragment may begin (when `ends` is not null): an end mark, a CR that does
-// not start CR LF, an LF followed by a blank (0x00-0x20) or by `end`. Each is a property of
-// the bytes around it alone, so they can be found ahead of their use.
+// not start CR LF, an LF followed by a blank (0x00-0x20) or by `end`; but
+// where `*bare_lf_seen` is set, not every LF followed by a blank: such lines
+// go through CopyEndingLinesWithCrLf(), which drops the blanks itself. Each
+// is a property of the bytes around it alone, so they can be found ahead of
+// their use.
 // Writes their offsets from p to `events`, which has room for
 // size + kLineEventSlack, and answers how many; `*scanned` (at least size)
 // tells how far it looked, and `*bare_lf_seen` whether an LF without its CR

@@ -400,7 +400,7 @@ template <class V, bool kWithFragment, bool kWriteFragments>
 
 // FindLineEvents() 64 bytes at a time. In CR LF text the blocks are first
 // passed by PassCrLfBlocks(); only a block where it finds something, and
-// every block of LF text where MayHoldLineEventInLfText() finds something,
+// every block of LF text where PassLfBlocks() finds something,
 // is looked at exactly. Where events are rare, a block with places of the
 // fragment is looked at exactly as well; once events turn out dense (more
 // than about one block in 16), the places are written as they are found,
