@@ -207,6 +207,24 @@ void CompareWithTheReference(std::size_t block_size, std::string (*make_input)(s
   }
 }
 
+// Runs the filter on `input` and holds both outputs to the reference run.
+::testing::AssertionResult RunAgreesWithTheReference(const std::string& path,
+                                                     const std::string& input,
+                                                     const std::string& fragment,
+                                                     std::size_t block_size) {
+  WriteFile(path, input);
+  RunLineFilter(path, fragment, block_size);
+  const auto expected = ReferenceRun(input, fragment);
+  const std::string keep = Escaped(ReadFile(path + "edit.txt"));
+  const std::string removal = Escaped(ReadFile(path + "$del.txt"));
+  if (keep == Escaped(expected.keep) && removal == Escaped(expected.removal)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "keep file: " << keep << "\n  expected: " << Escaped(expected.keep)
+         << "\nremoval file: " << removal << "\n  expected: " << Escaped(expected.removal);
+}
+
 TEST_P(DifferentialTest, ReaderAndRunAgreeWithTheReference) {
   CompareWithTheReference(GetParam(), RandomInput, 1500);
 }
@@ -229,10 +247,7 @@ TEST_P(DifferentialTest, RunAgreesOnALoneLfAtEachOffset) {
   for (int i = 0; i < 20; ++i) rest += std::string(50 + i, 'b') + "\r\n";
   for (std::size_t at = 1; at < 200; ++at) {
     const std::string input = "c\r\n\r\n" + std::string(at, 'a') + "\n" + rest;
-    WriteFile(path, input);
-    RunLineFilter(path, "q", GetParam());
-    ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(ReferenceRun(input, "q").keep))
-        << "LF at " << at;
+    ASSERT_TRUE(RunAgreesWithTheReference(path, input, "q", GetParam())) << "LF at " << at;
   }
 }
 
@@ -261,12 +276,7 @@ void CompareEachOddityAtEachOffsetOfCrLfText(std::size_t block_size) {
     for (const std::string& oddity : oddities) {
       for (std::size_t at = 1; at < 140; at += kRoundsDivisor) {
         const std::string input = start + std::string(at, 'a') + oddity + "a\r\n" + rest;
-        WriteFile(path, input);
-        RunLineFilter(path, fragment, block_size);
-        const auto expected = ReferenceRun(input, fragment);
-        ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep))
-            << Escaped(oddity) << " at " << at << " after " << Escaped(start);
-        ASSERT_EQ(Escaped(ReadFile(path + "$del.txt")), Escaped(expected.removal))
+        ASSERT_TRUE(RunAgreesWithTheReference(path, input, fragment, block_size))
             << Escaped(oddity) << " at " << at << " after " << Escaped(start);
       }
     }
@@ -304,15 +314,9 @@ TEST_P(DifferentialTest, RunAgreesOnIndentationAtEachOffset) {
           "c\nd\n" + std::string(at, 'a') + "\n" + indentation + "ba\n" + rest;
       for (const std::string& fragment :
            {indentation.substr(indentation.size() - 1) + "b", std::string("ba")}) {
-        WriteFile(path, input);
-        RunLineFilter(path, fragment, GetParam());
-        const auto expected = ReferenceRun(input, fragment);
-        const auto context = [&] {
-          return "LF at " + std::to_string(at) + "\ninput: " + Escaped(input) +
-                 "\nfragment: " + Escaped(fragment);
-        };
-        ASSERT_EQ(Escaped(ReadFile(path + "edit.txt")), Escaped(expected.keep)) << context();
-        ASSERT_EQ(Escaped(ReadFile(path + "$del.txt")), Escaped(expected.removal)) << context();
+        ASSERT_TRUE(RunAgreesWithTheReference(path, input, fragment, GetParam()))
+            << "LF at " << at << "\ninput: " << Escaped(input)
+            << "\nfragment: " << Escaped(fragment);
       }
     }
   }
