@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
-#include "filter/match/prefix_hash_tables.h"
 #include "filter/scan/byte_scan.h"
 
 namespace linesieve {
@@ -52,9 +50,7 @@ TeddyFilter::TeddyFilter(const std::vector<std::string>& fragments) {
   }
   if (masks_.width == TeddyMasks::kMostWidth) {
     for (const std::string& fragment : fragments) {
-      std::uint32_t word;
-      std::memcpy(&word, fragment.data(), sizeof word);
-      const std::uint32_t hash = (word * kPrefixHashFactor[4]) >> (32 - TeddyMasks::kConfirmBits);
+      const std::uint32_t hash = TeddyConfirmHash(fragment.data());
       masks_.confirm[hash >> 5] |= std::uint32_t{1} << (hash & 31);
     }
   }

@@ -8,10 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
-#include "filter/match/prefix_hash_tables.h"
 #include "filter/match/teddy_masks.h"
 
 namespace linesieve {
@@ -105,9 +103,7 @@ const unsigned char* TeddyFindWith(const TeddyMasks& masks, const unsigned char*
     if constexpr (kBytes == TeddyMasks::kMostWidth) {
       for (; found != 0; found &= found - 1) {
         const unsigned char* const at = p + __builtin_ctz(found);
-        std::uint32_t word;
-        std::memcpy(&word, at, sizeof word);
-        const std::uint32_t hash = (word * kPrefixHashFactor[4]) >> (32 - TeddyMasks::kConfirmBits);
+        const std::uint32_t hash = TeddyConfirmHash(at);
         if ((masks.confirm[hash >> 5] >> (hash & 31)) & 1) return at;
       }
     } else if (found != 0) {

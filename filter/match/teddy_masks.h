@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "filter/match/prefix_hash_tables.h"
 
 namespace linesieve {
 
@@ -28,5 +31,14 @@ struct TeddyMasks {
   static constexpr unsigned kConfirmBits = 16;
   std::uint32_t confirm[(std::size_t{1} << kConfirmBits) / 32] = {};
 };
+
+// The bit of `confirm` that the four bytes at p hash to, for the masks and
+// the kernels alike. Of internal linkage: the kernels built for other
+// processors include it too.
+static inline std::uint32_t TeddyConfirmHash(const void* p) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word * kPrefixHashFactor[4]) >> (32 - TeddyMasks::kConfirmBits);
+}
 
 }  // namespace linesieve
