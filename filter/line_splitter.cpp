@@ -291,10 +291,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
     line = line_end + 1;
     if (line == end) return consumed(end);
     if (IsBlank(*line)) {
-      // Mostly a few bytes of indentation, passed here; longer blanks by
-      // the vector scan.
-      const std::size_t stop = end - line >= 8 ? BlankBytesAhead(line) : 8;
-      line = stop < 8 ? line + stop : SkipBlankBytes(line, end);
+      line = PastBlanks(line, end);
       out = line;
       if (line == end || *line == kEndMark) return consumed(line);
     }
