@@ -193,7 +193,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
     if (to == out) return;  // the line before went to the removal file
     const std::string_view lines(out, to - out);
     if (events_.NoBareLfIn(out, to)) {
-      keep_.WriteLines(lines);  // CR LF lines: their own bytes
+      keep_.WriteLentLines(lines);  // CR LF lines: their own bytes
     } else {
       keep_.WriteLinesEndingCrLf(lines, end - to);
     }
@@ -205,13 +205,16 @@ std::size_t LineSplitter::Split(std::string_view lines) {
   const char* removed_to = begin;
   const auto write_removed = [&] {
     if (removed_to != removed_from) {
-      removal_.WriteLines(std::string_view(removed_from, removed_to - removed_from));
+      removal_.WriteLentLines(std::string_view(removed_from, removed_to - removed_from));
     }
     removed_from = removed_to;
   };
-  // Every return passes what is still held to the removal file.
+  // Every return passes what is still held to the removal file, and what
+  // the outputs hold of `lines` to the files, before the reader reuses it.
   const auto consumed = [&](const char* to) {
     write_removed();
+    keep_.ReturnLentLines();
+    removal_.ReturnLentLines();
     return static_cast<std::size_t>(to - begin);
   };
 

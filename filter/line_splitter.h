@@ -30,6 +30,7 @@ class LineSplitter {
   // them. Answers how many bytes it consumed: all, or fewer where an end
   // mark between lines, or after the end mark that ended a line, ends the
   // input.
+  // When it returns, the outputs hold nothing that points into `lines`.
   std::size_t Split(std::string_view lines);
 
  private:

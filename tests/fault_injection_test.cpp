@@ -94,6 +94,27 @@ class FaultyCalls : public SystemCalls {
     if (put > 0 && bytes_until_disk_full != SIZE_MAX) bytes_until_disk_full -= put;
     return put;
   }
+  // The same faults on a gathered write: the pieces cut to the bytes that
+  // one call may write.
+  ssize_t WriteGathered(int fd, const struct iovec* pieces, int count) override {
+    if (Interrupted()) return -1;
+    if (Hits(Call::kWrite, fd)) return Fail();
+    if (bytes_until_disk_full == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    ++gathered_writes;
+    std::size_t room = std::min(largest_write, bytes_until_disk_full);
+    std::vector<iovec> cut;
+    for (int i = 0; i < count && room > 0; ++i) {
+      cut.push_back({pieces[i].iov_base, std::min(pieces[i].iov_len, room)});
+      room -= cut.back().iov_len;
+    }
+    const ssize_t put = SystemCalls::WriteGathered(fd, cut.data(), static_cast<int>(cut.size()));
+    if (put > 0 && bytes_until_disk_full != SIZE_MAX) bytes_until_disk_full -= put;
+    return put;
+  }
+  int gathered_writes = 0;
   int SetLock(int fd, struct flock* lock) override {
     if (Interrupted()) return -1;
     return Hits(Call::kLock, fd) ? Fail() : SystemCalls::SetLock(fd, lock);
@@ -139,10 +160,13 @@ class FaultyCalls : public SystemCalls {
 class FaultInjectionTest : public ::testing::Test {
  protected:
   FaultInjectionTest() {
+    // Short runs of lines, which the writers copy into their blocks, then
+    // long ones, which they write from where they were read.
     for (int i = 0; i < 20'000; ++i) {
-      input_ += "line " + std::to_string(i) + (i % 3 == 0 ? " drop\r\n" : "\r\n");
-      (i % 3 == 0 ? removal_ : keep_) +=
-          "line " + std::to_string(i) + (i % 3 == 0 ? " drop\r\n" : "\r\n");
+      const bool drop = i < 10'000 ? i % 3 == 0 : i % 500 == 0;
+      const std::string line = "line " + std::to_string(i) + (drop ? " drop\r\n" : "\r\n");
+      input_ += line;
+      (drop ? removal_ : keep_) += line;
     }
     WriteFile(dir_ / "in", input_);
   }
@@ -162,14 +186,23 @@ class FaultInjectionTest : public ::testing::Test {
   std::string input_, keep_, removal_;
 };
 
+// Reads of a few bytes leave the writers short runs only; longer ones let
+// them write long runs from the input's block, in pieces.
 TEST_F(FaultInjectionTest, ShortAndInterruptedCallsLoseNothing) {
-  WriteFile(dir_ / "inedit.txt", "old");  // so that emptying it is interrupted too
-  calls_.largest_write = 7;
-  calls_.largest_read = 13;
-  calls_.interrupt_every_other_call = true;
-  RunLineFilter(dir_ / "in", "drop", 4096);
-  EXPECT_EQ(ReadFile(dir_ / "inedit.txt"), keep_);
-  EXPECT_EQ(ReadFile(dir_ / "in$del.txt"), removal_);
+  for (const std::size_t largest_read : {13u, 1531u}) {
+    SCOPED_TRACE(largest_read);
+    WriteFile(dir_ / "inedit.txt", "old");  // so that emptying it is interrupted too
+    calls_.largest_write = 7;
+    calls_.largest_read = largest_read;
+    calls_.interrupt_every_other_call = true;
+    calls_.gathered_writes = 0;
+    RunLineFilter(dir_ / "in", "drop", 4096);
+    EXPECT_EQ(ReadFile(dir_ / "inedit.txt"), keep_);
+    EXPECT_EQ(ReadFile(dir_ / "in$del.txt"), removal_);
+    if (largest_read > 1024) {
+      EXPECT_GT(calls_.gathered_writes, 0) << "no run was written in place";
+    }
+  }
 }
 
 // Every system error that maps onto no row of the message table shows its own
@@ -218,16 +251,21 @@ TEST_F(FaultInjectionTest, SystemErrorsShowTheirOwnNumberAndTheFailingFile) {
   }
 }
 
+// Full among the short runs, and among the long ones written from the
+// input's block.
 TEST_F(FaultInjectionTest, DiskFillingPartWayKeepsWhatReachedTheOutputs) {
-  calls_.bytes_until_disk_full = 50'000;
-  const EInOutError error = FailedRun();
-  EXPECT_EQ(error.ErrorCode(), 28);
-  EXPECT_STREQ(error.what(), "I/O error 28");
-  const std::string keep = ReadFile(dir_ / "inedit.txt");
-  const std::string removal = ReadFile(dir_ / "in$del.txt");
-  EXPECT_EQ(keep.size() + removal.size(), 50'000u);
-  EXPECT_EQ(keep, keep_.substr(0, keep.size())) << "the keep file holds a prefix of its lines";
-  EXPECT_EQ(removal, removal_.substr(0, removal.size()));
+  for (const std::size_t room : {50'000u, 200'000u}) {
+    SCOPED_TRACE(room);
+    calls_.bytes_until_disk_full = room;
+    const EInOutError error = FailedRun();
+    EXPECT_EQ(error.ErrorCode(), 28);
+    EXPECT_STREQ(error.what(), "I/O error 28");
+    const std::string keep = ReadFile(dir_ / "inedit.txt");
+    const std::string removal = ReadFile(dir_ / "in$del.txt");
+    EXPECT_EQ(keep.size() + removal.size(), room);
+    EXPECT_EQ(keep, keep_.substr(0, keep.size())) << "the keep file holds a prefix of its lines";
+    EXPECT_EQ(removal, removal_.substr(0, removal.size()));
+  }
 }
 
 TEST_F(FaultInjectionTest, ReadFailingPartWayStopsTheRun) {

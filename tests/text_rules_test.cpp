@@ -154,6 +154,38 @@ TEST(TextLineWriterTest, WritesBytesUnchangedThenCrLf) {
   }
 }
 
+// Runs written from the caller's memory, among lines copied into the block,
+// more of them than one write takes, land in order; once they are returned
+// the memory may change.
+TEST(TextLineWriterTest, LentRunsLandInOrderAmongCopiedLines) {
+  TempDir dir;
+  for (const std::size_t block_size :
+       {std::size_t{1}, std::size_t{128}, std::size_t{4096}, kDefaultBlockSize}) {
+    SCOPED_TRACE(block_size);
+    TextLineWriter writer(dir / "out", {}, block_size);
+    std::vector<std::string> lent(200);
+    std::string expected;
+    const auto give_back = [&](std::size_t up_to) {
+      writer.ReturnLentLines();
+      for (std::size_t k = 0; k < up_to; ++k) lent[k].assign(lent[k].size(), '#');
+    };
+    for (std::size_t i = 0; i < lent.size(); ++i) {
+      lent[i] = std::string(2998 + i % 3, static_cast<char>('a' + i % 26)) + "\r\n";
+      writer.WriteLentLines(lent[i]);
+      writer.WriteLineCrLf(std::to_string(i));
+      expected += lent[i] + std::to_string(i) + "\r\n";
+      if (i % 7 == 0) {
+        writer.WriteLentLines(std::string_view(lent[i]).substr(lent[i].size() - 2));
+        expected += "\r\n";
+      }
+      if (i % 50 == 49) give_back(i + 1);
+    }
+    give_back(lent.size());
+    writer.Close();
+    EXPECT_EQ(ReadFile(dir / "out"), expected);
+  }
+}
+
 TEST(TextLineWriterTest, EmptiesAnExistingFile) {
   TempDir dir;
   WriteFile(dir / "out", "old contents, longer than the new\r\n");

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "filter/file/system_file.h"
@@ -68,6 +69,13 @@ std::size_t ReadSome(Handle handle, FileIdentity::Kind kind, char* buffer, std::
                      const std::string& path);
 // Writes up to `size` bytes and answers how many it wrote, which may be 0.
 std::size_t WriteSome(Handle handle, const char* data, std::size_t size, const std::string& path);
+// Whether WriteSomeGathered() writes several runs in one call; where it
+// does not, it writes only the first, and gathering saves nothing.
+extern const bool kGathersWrites;
+// Writes up to all the bytes of the runs, in order, and answers how many it
+// wrote, which may be 0.
+std::size_t WriteSomeGathered(Handle handle, std::span<const ByteRun> runs,
+                              const std::string& path);
 
 void Close(Handle handle, const std::string& path);
 void CloseQuietly(Handle handle) noexcept;

@@ -148,6 +148,27 @@ void SystemFile::WriteAll(const char* data, std::size_t size) {
   }
 }
 
+void SystemFile::WriteAllGathered(std::span<ByteRun> runs) {
+  while (!runs.empty() && runs.front().size == 0) runs = runs.subspan(1);
+  while (!runs.empty()) {
+    std::size_t put = platform::WriteSomeGathered(handle_, runs, path_);
+    if (put == 0) throw EInOutError(InOutErrorRow::kDiskFull, path_);
+    // Past the runs written whole, and into the one written in part.
+    while (!runs.empty() && put >= runs.front().size) {
+      put -= runs.front().size;
+      runs = runs.subspan(1);
+    }
+    if (!runs.empty()) {
+      runs.front().data += put;
+      runs.front().size -= put;
+    }
+  }
+}
+
+bool SystemFile::GathersWrites() noexcept {
+  return platform::kGathersWrites;
+}
+
 void SystemFile::Close() {
   const platform::Handle handle = handle_;
   handle_ = platform::kNoHandle;

@@ -36,6 +36,12 @@ struct HeldFiles {
   const FileIdentity* report = nullptr;
 };
 
+// A stretch of bytes to be written, one of several written in one call.
+struct ByteRun {
+  const char* data;
+  std::size_t size;
+};
+
 // How failures name the standard input and output.
 inline constexpr char kStandardStreamName[] = "-";
 
@@ -83,6 +89,11 @@ class SystemFile {
   std::size_t ReadSome(char* buffer, std::size_t size);
   // Writes all `size` bytes, however many calls it takes.
   void WriteAll(const char* data, std::size_t size);
+  // Writes the runs one after another, all of them; where the platform
+  // writes several in one call (GathersWrites()), in as few calls as it
+  // takes. `runs` is used up on the way.
+  void WriteAllGathered(std::span<ByteRun> runs);
+  static bool GathersWrites() noexcept;
   void Close();
 
   const FileIdentity& Identity() const noexcept { return identity_; }

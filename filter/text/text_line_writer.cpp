@@ -17,12 +17,36 @@ TextLineWriter::TextLineWriter(SystemFile file, std::size_t block_size)
 TextLineWriter::TextLineWriter(std::optional<SystemFile> file, std::size_t block_size)
     : file_(std::move(file)),
       capacity_(std::max<std::size_t>(block_size, 1)),
-      buffer_(new char[capacity_ + kCopySlack]) {}
+      buffer_(new char[capacity_ + kCopySlack]),
+      // Below a few KiB a copy costs less than a run of its own in the
+      // system's write; at tiny blocks as tests use, most runs are lent.
+      shortest_lent_(file_ && SystemFile::GathersWrites()
+                         ? std::clamp<std::size_t>(capacity_ / 4, 1, 2048)
+                         : SIZE_MAX),
+      runs_(new ByteRun[kMostRuns]) {}
+
+void TextLineWriter::Lend(std::string_view lines) {
+  // Room for two runs here and the block's last stretch in Flush().
+  if (lent_count_ + 2 >= kMostRuns) Flush();
+  if (used_ > own_from_) {
+    runs_[lent_count_++] = {buffer_.get() + own_from_, used_ - own_from_};
+    own_from_ = used_;
+  }
+  runs_[lent_count_++] = {lines.data(), lines.size()};
+}
 
 void TextLineWriter::Flush() {
+  std::size_t runs = lent_count_;
+  if (runs > 0 && used_ > own_from_) runs_[runs++] = {buffer_.get() + own_from_, used_ - own_from_};
   const std::size_t pending = used_;
-  used_ = 0;
-  if (file_) file_->WriteAll(buffer_.get(), pending);
+  // Dropped, whether the write succeeds or not.
+  used_ = own_from_ = lent_count_ = 0;
+  if (!file_) return;
+  if (runs > 0) {
+    file_->WriteAllGathered(std::span<ByteRun>(runs_.get(), runs));
+  } else {
+    file_->WriteAll(buffer_.get(), pending);
+  }
 }
 
 void TextLineWriter::CountLinesIn(std::string_view lines) {
@@ -72,6 +96,7 @@ void TextLineWriter::Append(const char* data, std::size_t size) {
     used_ = 0;  // dropped, along with what single lines left in the buffer
     return;
   }
+  if (size > capacity_ - used_ && lent_count_ > 0) Flush();  // the block is no longer one run
   const std::size_t room = capacity_ - used_;
   if (size <= room) {
     std::memcpy(buffer_.get() + used_, data, size);
@@ -91,7 +116,7 @@ void TextLineWriter::Append(const char* data, std::size_t size) {
 }
 
 void TextLineWriter::Close() {
-  if (used_ > 0) Flush();
+  if (used_ > 0 || lent_count_ > 0) Flush();
   if (file_) file_->Close();
 }
 

@@ -46,6 +46,23 @@ class TextLineWriter {
     }
   }
 
+  // Writes bytes that already form whole lines with their CR LF, as
+  // WriteLines() does, from memory that stays as it is until
+  // ReturnLentLines(): a long run is then written from where it stands,
+  // along with the rest, rather than copied into the block.
+  void WriteLentLines(std::string_view lines) {
+    if (lines.size() < shortest_lent_) {
+      WriteLines(lines);
+      return;
+    }
+    if (counting_lines_) CountLinesIn(lines);
+    Lend(lines);
+  }
+  // Writes out what still points into lent lines, so that they may change.
+  void ReturnLentLines() {
+    if (lent_count_ > 0) Flush();
+  }
+
   // Writes whole lines, each ended by LF or CR LF, each ended by CR LF, with
   // the blanks that begin each line dropped, as CopyEndingLinesWithCrLf()
   // copies them; `readable_after` bytes after the lines may be read (not
@@ -95,6 +112,7 @@ class TextLineWriter {
 
   void WriteLinesEndingCrLfInPieces(std::string_view lines, std::size_t readable_after);
   void CountLinesIn(std::string_view lines);
+  void Lend(std::string_view lines);
   void Append(const char* data, std::size_t size);
   void Flush();
 
@@ -102,6 +120,13 @@ class TextLineWriter {
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
+  // What is pending, in order: the runs, each lent or a stretch of the
+  // block, then the block's bytes from `own_from_` to `used_`.
+  static constexpr std::size_t kMostRuns = 64;
+  std::size_t shortest_lent_;  // SIZE_MAX where nothing is lent
+  std::unique_ptr<ByteRun[]> runs_;
+  std::size_t lent_count_ = 0;  // of runs_
+  std::size_t own_from_ = 0;
   bool counting_lines_ = false;
   std::uint64_t lines_ = 0;
 };

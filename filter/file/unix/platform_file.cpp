@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -217,6 +219,24 @@ std::size_t ReadSome(Handle handle, FileIdentity::Kind, char* buffer, std::size_
 std::size_t WriteSome(Handle handle, const char* data, std::size_t size, const std::string& path) {
   const ssize_t put = ResumingOnInterrupt(
       [&] { return ActiveSystemCalls().Write(Descriptor(handle), data, size); });
+  if (put < 0) ThrowSystemError(errno, path);
+  return static_cast<std::size_t>(put);
+}
+
+const bool kGathersWrites = true;
+
+std::size_t WriteSomeGathered(Handle handle, std::span<const ByteRun> runs,
+                              const std::string& path) {
+  // As many runs as one call takes; the caller passes the rest after them.
+  constexpr std::size_t kMostRuns = 64;
+  iovec pieces[kMostRuns];
+  const std::size_t count = std::min(runs.size(), kMostRuns);
+  for (std::size_t i = 0; i < count; ++i) {
+    pieces[i] = {const_cast<char*>(runs[i].data), runs[i].size};
+  }
+  const ssize_t put = ResumingOnInterrupt([&] {
+    return ActiveSystemCalls().WriteGathered(Descriptor(handle), pieces, static_cast<int>(count));
+  });
   if (put < 0) ThrowSystemError(errno, path);
   return static_cast<std::size_t>(put);
 }

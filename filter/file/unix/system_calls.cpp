@@ -31,6 +31,9 @@ ssize_t SystemCalls::Read(int fd, void* buffer, size_t size) {
 ssize_t SystemCalls::Write(int fd, const void* data, size_t size) {
   return ::write(fd, data, size);
 }
+ssize_t SystemCalls::WriteGathered(int fd, const struct iovec* pieces, int count) {
+  return ::writev(fd, pieces, count);
+}
 int SystemCalls::SetLock(int fd, struct flock* lock) {
   return ::fcntl(fd, F_OFD_SETLK, lock);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 
@@ -21,6 +22,7 @@ class SystemCalls {
   virtual int SetStatusFlags(int fd, int flags);  // fcntl F_SETFL
   virtual ssize_t Read(int fd, void* buffer, size_t size);
   virtual ssize_t Write(int fd, const void* data, size_t size);
+  virtual ssize_t WriteGathered(int fd, const struct iovec* pieces, int count);  // writev
   virtual int SetLock(int fd, struct flock* lock);  // fcntl F_OFD_SETLK
   virtual int Truncate(int fd, off_t size);         // ftruncate
   virtual int Close(int fd);

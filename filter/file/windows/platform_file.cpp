@@ -220,6 +220,15 @@ std::size_t WriteSome(Handle handle, const char* data, std::size_t size, const s
   return put;
 }
 
+// WriteFileGather() writes only whole pages of a file opened without the
+// cache, which an output never is.
+const bool kGathersWrites = false;
+
+std::size_t WriteSomeGathered(Handle handle, std::span<const ByteRun> runs,
+                              const std::string& path) {
+  return runs.empty() ? 0 : WriteSome(handle, runs.front().data, runs.front().size, path);
+}
+
 void Close(Handle handle, const std::string& path) {
   if (!::CloseHandle(AsHandle(handle))) ThrowSystemError(::GetLastError(), path);
 }
