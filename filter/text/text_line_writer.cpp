@@ -27,20 +27,20 @@ TextLineWriter::TextLineWriter(std::optional<SystemFile> file, std::size_t block
 
 void TextLineWriter::Lend(std::string_view lines) {
   // Room for two runs here and the block's last stretch in Flush().
-  if (lent_count_ + 2 >= kMostRuns) Flush();
+  if (runs_used_ + 2 >= kMostRuns) Flush();
   if (used_ > own_from_) {
-    runs_[lent_count_++] = {buffer_.get() + own_from_, used_ - own_from_};
+    runs_[runs_used_++] = {buffer_.get() + own_from_, used_ - own_from_};
     own_from_ = used_;
   }
-  runs_[lent_count_++] = {lines.data(), lines.size()};
+  runs_[runs_used_++] = {lines.data(), lines.size()};
 }
 
 void TextLineWriter::Flush() {
-  std::size_t runs = lent_count_;
+  std::size_t runs = runs_used_;
   if (runs > 0 && used_ > own_from_) runs_[runs++] = {buffer_.get() + own_from_, used_ - own_from_};
   const std::size_t pending = used_;
   // Dropped, whether the write succeeds or not.
-  used_ = own_from_ = lent_count_ = 0;
+  used_ = own_from_ = runs_used_ = 0;
   if (!file_) return;
   if (runs > 0) {
     file_->WriteAllGathered(std::span<ByteRun>(runs_.get(), runs));
@@ -96,7 +96,7 @@ void TextLineWriter::Append(const char* data, std::size_t size) {
     used_ = 0;  // dropped, along with what single lines left in the buffer
     return;
   }
-  if (size > capacity_ - used_ && lent_count_ > 0) Flush();  // the block is no longer one run
+  if (size > capacity_ - used_ && runs_used_ > 0) Flush();  // the block is no longer one run
   const std::size_t room = capacity_ - used_;
   if (size <= room) {
     std::memcpy(buffer_.get() + used_, data, size);
@@ -116,7 +116,7 @@ void TextLineWriter::Append(const char* data, std::size_t size) {
 }
 
 void TextLineWriter::Close() {
-  if (used_ > 0 || lent_count_ > 0) Flush();
+  if (used_ > 0 || runs_used_ > 0) Flush();
   if (file_) file_->Close();
 }
 

@@ -60,7 +60,7 @@ class TextLineWriter {
   }
   // Writes out what still points into lent lines, so that they may change.
   void ReturnLentLines() {
-    if (lent_count_ > 0) Flush();
+    if (runs_used_ > 0) Flush();
   }
 
   // Writes whole lines, each ended by LF or CR LF, each ended by CR LF, with
@@ -125,7 +125,7 @@ class TextLineWriter {
   static constexpr std::size_t kMostRuns = 64;
   std::size_t shortest_lent_;  // SIZE_MAX where nothing is lent
   std::unique_ptr<ByteRun[]> runs_;
-  std::size_t lent_count_ = 0;  // of runs_
+  std::size_t runs_used_ = 0;
   std::size_t own_from_ = 0;
   bool counting_lines_ = false;
   std::uint64_t lines_ = 0;
