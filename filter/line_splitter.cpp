@@ -257,6 +257,15 @@ std::size_t LineSplitter::Split(std::string_view lines) {
           event = next_event(event + 1, event + 1);
           continue;
         }
+        if (const char* start; events_.PlainLineAround(line, event, start, line_end)) {
+          keep_up_to(start);
+          if (start != removed_to) {
+            write_removed();
+            removed_from = start;
+          }
+          removed_to = out = line_end + 1;
+          break;
+        }
         line = PastBlanks(events_.LineStart(line, event), end);
         if (line == end || *line == kEndMark) {
           keep_up_to(line);

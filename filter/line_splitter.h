@@ -80,6 +80,45 @@ class LineSplitter {
       const std::size_t lead = __builtin_clzll(lfs) + (none_here & 64);
       return std::max(known, base_ + (word * 64 + 63 - lead) + 1);
     }
+    // The line that holds `at`, the next event, a place of the fragment:
+    // where it is a CR LF line whose start (not before `known`, a line start
+    // already known) and LF stand in the LF words of the span around it, and
+    // it holds no other event, answers true with its first byte `start` and
+    // its LF `stop`, and passes the event. The one look that most removed
+    // lines take; the others take LineStart() and LineStop().
+    bool PlainLineAround(const char* known, const char* at, const char*& start, const char*& stop) {
+      // From `known` on, no LF without its CR, so the LF found ends a CR LF line.
+      if (known < base_ || known < clean_from_ || next_ >= count_ || base_ + offsets_[next_] != at)
+        return false;
+      const std::size_t place = at - base_, word = place / 64;
+      const std::size_t words = static_cast<std::size_t>(scanned_ - base_) / 64;  // whole ones
+      if (word == 0 || word + 1 >= words) return false;
+      const std::uint64_t lfs = lf_bits_[word];
+      const std::uint64_t below = ~(~std::uint64_t{0} << place % 64);
+      // Masks, not choices, as in LineStart() and LineStop(); a line
+      // longer than that searched a word at a time.
+      const std::uint64_t none_before = std::uint64_t{0} - ((lfs & below) == 0);
+      const std::uint64_t none_after = std::uint64_t{0} - ((lfs & ~below) == 0);
+      std::uint64_t before = (lfs & below) | (lf_bits_[word - 1] & none_before);
+      std::uint64_t after = (lfs & ~below) | (lf_bits_[word + 1] & none_after);
+      std::size_t after_word = word + (none_after & 1);
+      while (after == 0) {
+        if (++after_word >= words) return false;
+        after = lf_bits_[after_word];
+      }
+      const char* const lf = base_ + (after_word * 64 + __builtin_ctzll(after));
+      if (next_ + 1 < count_ && base_ + offsets_[next_ + 1] < lf) return false;
+      const std::size_t from = known - base_;
+      std::size_t before_word = word - (none_before & 1);
+      while (before == 0 && before_word * 64 > from) before = lf_bits_[--before_word];
+      start = before == 0
+                  ? known
+                  : std::max(known, base_ + (before_word * 64 + 64 - __builtin_clzll(before)));
+      if (static_cast<unsigned char>(*start) <= 0x20) return false;
+      stop = lf;
+      ++next_;
+      return true;
+    }
     // Where the line that holds `from` stops: at its LF, or at a lone CR or
     // an end mark before it. Found in the LFs marked in the span where its
     // LF is in it: mostly in the word of `from` or the next, both taken at
