@@ -379,15 +379,13 @@ template <class V, bool kWithFragment, bool kWriteFragments>
     *lf_out = after << 1 | lf_in;
     lf_in = after >> 63;
     if constexpr (kWriteFragments) {
-      // The first two are written whether they are there or not (the slack
-      // of `events` takes them): most blocks hold one or two, or none.
+      // The first is written whether it is there or not (the slack of
+      // `events` takes it): most blocks hold one or none, few two.
       const auto offset = static_cast<std::uint32_t>(i);
       const std::size_t found = __builtin_popcountll(places);
       events[n] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places | kNoEvent));
       places &= places - 1;
-      events[n + 1] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places | kNoEvent));
-      places &= places - 1;
-      for (std::size_t k = n + 2; places != 0; places &= places - 1) {
+      for (std::size_t k = n + 1; places != 0; places &= places - 1) {
         events[k++] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places));
       }
       n += found;
