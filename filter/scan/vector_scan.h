@@ -523,55 +523,47 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
   std::size_t i = SkipBlankBytesWith<V>(p, end) - p;
   if (i == size) return out;
   *out++ = p[i++];  // the steps look one byte back
-  const auto cr = V::Splat('\r'), lf = V::Splat('\n'), space = V::Splat(0x20);
+  const auto lf = V::Splat('\n');
   constexpr std::size_t kWidth = V::kWidth, kStep = 2 * kWidth;
   const auto first_bits = [](std::size_t n) {
     return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
   };
   // Lines longer than a step (two vectors) hold at most one LF in it, and
   // such a step takes no branch of its own: its bytes are stored, then once
-  // more from its LF without a CR on one byte further on, and the CR goes
-  // into the byte between. What lands
-  // beyond the step's end is written over by the next one. A step with two
-  // LFs without their CR, or with an LF followed by a blank, takes its first
-  // LF alone, and the next step begins at the text after it. The last step
-  // may reach beyond `size` where the bytes there can be read: it takes only
-  // the `wanted` bytes before it.
+  // more from its LF on one byte further on where the LF has no CR, and the
+  // CR goes into the byte between. What lands beyond the step's end is
+  // written over by the next one. Whether the LF has its CR and whether a
+  // blank follows it are asked of the two bytes around it alone, which
+  // costs less than a vector test of every byte. A step with two LFs, or
+  // with an LF followed by a blank, takes its first LF alone, and the next
+  // step begins at the text after it. The last step may reach beyond `size`
+  // where the bytes there can be read: it takes only the `wanted` bytes
+  // before it.
   const auto step = [&](std::size_t wanted, std::uint64_t keep) {
-    std::uint64_t bare = 0;
-    auto before_blank = V::Splat(0);
+    std::uint64_t lfs = 0;
     for (std::size_t k = 0; k < kStep; k += kWidth) {
-      const auto cur = V::Load(p + i + k), next = V::Load(p + i + k + 1);
-      const auto is_lf = V::Equal(cur, lf);
-      bare |= std::uint64_t{V::Mask(V::AndNot(V::Equal(V::Load(p + i + k - 1), cr), is_lf))} << k;
-      before_blank = V::Or(before_blank, V::And(is_lf, V::Equal(V::Min(next, space), next)));
+      const auto cur = V::Load(p + i + k);
+      lfs |= std::uint64_t{V::Mask(V::Equal(cur, lf))} << k;
       V::Store(out + k, cur);
     }
-    bare &= keep;
-    if ((bare & (bare - 1)) != 0 || V::Any(before_blank)) {
-      // The first LF alone (where the blank that follows an LF is beyond the
-      // step's end, there may be none before it).
-      std::uint64_t lfs = 0;
-      for (std::size_t k = 0; k < kStep; k += kWidth) {
-        lfs |= std::uint64_t{V::Mask(V::Equal(V::Load(p + i + k), lf))} << k;
-      }
-      lfs &= keep;
-      if (lfs == 0) {
-        out += wanted;
-        i += wanted;
-        return;
-      }
-      const unsigned at = __builtin_ctzll(lfs);
-      const unsigned crlf = ((bare >> at) & 1) ^ 1;  // the LF has its CR: it is in place
-      ::memcpy(out + at - crlf, "\r\n", 2);
-      out += at + 2 - crlf;
-      i = SkipBlankBytesWith<V>(p + i + at + 1, end) - p;
-      return;
-    }
+    lfs &= keep;
     // Without an LF, the step's last byte stands for it: the CR put there is
     // written over by the bytes stored again from there on, unmoved.
-    const std::size_t at = __builtin_ctzll(bare | std::uint64_t{1} << (kStep - 1));
-    const std::size_t moved = bare != 0;
+    const std::size_t at = __builtin_ctzll(lfs | std::uint64_t{1} << (kStep - 1));
+    const std::size_t has_cr = p[i + at - 1] == '\r';
+    const unsigned char after = p[i + at + 1];
+    // One branch, not one a test: with no LF in the step, `after` is any
+    // byte.
+    const std::uint64_t blank_after = (lfs != 0) & (after <= 0x20);
+    if (((lfs & (lfs - 1)) | blank_after) != 0) {
+      // The first LF alone.
+      ::memcpy(out + at - has_cr, "\r\n", 2);
+      out += at + 2 - has_cr;
+      i += at + 1;
+      if (after <= 0x20) i = SkipBlankBytesWith<V>(p + i, end) - p;
+      return;
+    }
+    const std::size_t moved = (lfs != 0) & (has_cr ^ 1);
     out[at] = '\r';
     for (std::size_t k = 0; k < kStep; k += kWidth) {
       V::Store(out + at + moved + k, V::Load(p + i + at + k));
