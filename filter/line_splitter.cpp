@@ -93,6 +93,8 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
                             offsets_, lf_bits_, &scanned, &bare_lf_seen);
     next_ = 0;
     scanned_ = base_ + scanned;
+    offsets_[count_] = kNoMoreEvents;
+    inner_words_ = scanned / 64 > 2 ? scanned / 64 - 2 : 0;
     if (bare_lf_seen) clean_from_ = scanned_;
     for (; next_ < count_; ++next_) {
       const char* const event = base_ + offsets_[next_];

@@ -45,6 +45,7 @@ class LineSplitter {
   class Events {
    public:
     static constexpr std::size_t kSpan = 8192;
+    static constexpr std::uint32_t kNoMoreEvents = UINT32_MAX;
 
     void Start(const char* begin, const char* end, const FragmentEnds* ends);
     // The first event at or after `from` (after the first byte), or end.
@@ -91,8 +92,8 @@ class LineSplitter {
       if (known < base_ || known < clean_from_ || next_ >= count_ || base_ + offsets_[next_] != at)
         return false;
       const std::size_t place = at - base_, word = place / 64;
-      const std::size_t words = static_cast<std::size_t>(scanned_ - base_) / 64;  // whole ones
-      if (word == 0 || word + 1 >= words) return false;
+      // Not the first word, and the next one whole: one test for both.
+      if (word - 1 >= inner_words_) return false;
       const std::uint64_t lfs = lf_bits_[word];
       const std::uint64_t below = ~(~std::uint64_t{0} << place % 64);
       // Masks, not choices, as in LineStart() and LineStop(); a line
@@ -103,11 +104,12 @@ class LineSplitter {
       std::uint64_t after = (lfs & ~below) | (lf_bits_[word + 1] & none_after);
       std::size_t after_word = word + (none_after & 1);
       while (after == 0) {
-        if (++after_word >= words) return false;
+        if (++after_word >= inner_words_ + 2) return false;  // the whole words
         after = lf_bits_[after_word];
       }
-      const char* const lf = base_ + (after_word * 64 + __builtin_ctzll(after));
-      if (next_ + 1 < count_ && base_ + offsets_[next_ + 1] < lf) return false;
+      const std::size_t lf = after_word * 64 + __builtin_ctzll(after);
+      // The event after it, or the mark past the last one.
+      if (offsets_[next_ + 1] < lf) return false;
       const std::size_t from = known - base_;
       std::size_t before_word = word - (none_before & 1);
       while (before == 0 && before_word * 64 > from) before = lf_bits_[--before_word];
@@ -115,7 +117,7 @@ class LineSplitter {
                   ? known
                   : std::max(known, base_ + (before_word * 64 + 64 - __builtin_clzll(before)));
       if (static_cast<unsigned char>(*start) <= 0x20) return false;
-      stop = lf;
+      stop = base_ + lf;
       ++next_;
       return true;
     }
@@ -167,10 +169,12 @@ class LineSplitter {
     const FragmentEnds* ends_ = nullptr;
     const char* base_ = nullptr;     // where the offsets count from
     const char* scanned_ = nullptr;  // how far the events are known
-    std::size_t count_ = 0;
+    std::size_t count_ = 0;          // offsets_[count_] is past all: kNoMoreEvents
+    // Of lf_bits_, the words scanned to their end with one such on each side.
+    std::size_t inner_words_ = 0;
     std::size_t next_ = 0;
     const char* clean_from_ = nullptr;  // no LF without its CR from here to scanned_
-    std::uint32_t offsets_[kSpan + kLineEventSlack];
+    std::uint32_t offsets_[kSpan + kLineEventSlack + 1];
     std::uint64_t lf_bits_[(kSpan + kLineEventSlack) / 64 + 1];  // the LFs from base_ on
   };
 
