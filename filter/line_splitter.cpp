@@ -78,6 +78,7 @@ void LineSplitter::Events::Start(const char* begin, const char* end, const Fragm
   ends_ = ends;
   base_ = scanned_ = begin + 1;  // the scan looks one byte back
   clean_from_ = begin;           // which is above 0x20, not an LF
+  words_from_ = base_;
   count_ = next_ = 0;
 }
 
@@ -87,15 +88,15 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
     // Bytes between the spans are not looked at.
     if (from > scanned_) clean_from_ = from;
     base_ = std::max(from, scanned_);
-    std::size_t scanned = 0;
-    bool bare_lf_seen = false;
+    LineScanEnd scan_end;
     count_ = FindLineEvents(base_, std::min<std::size_t>(kSpan, end_ - base_), end_, ends_,
-                            offsets_, lf_bits_, &scanned, &bare_lf_seen);
+                            offsets_, lf_bits_, &scan_end);
     next_ = 0;
-    scanned_ = base_ + scanned;
+    scanned_ = base_ + scan_end.scanned;
     offsets_[count_] = kNoMoreEvents;
-    inner_words_ = scanned / 64 > 2 ? scanned / 64 - 2 : 0;
-    if (bare_lf_seen) clean_from_ = scanned_;
+    inner_words_ = scan_end.scanned / 64 > 2 ? scan_end.scanned / 64 - 2 : 0;
+    if (scan_end.bare_lf_seen) clean_from_ = scanned_;
+    words_from_ = base_ + scan_end.marked_from;
     for (; next_ < count_; ++next_) {
       const char* const event = base_ + offsets_[next_];
       if (event >= from) return event;
@@ -126,7 +127,7 @@ const char* LineSplitter::WriteLineByRules(const char* line, const char* end) {
 // Lines are mostly found in the LFs of the span, a word of 64 bytes at a
 // time; only a line that reaches out of it is searched in the bytes.
 const char* LineSplitter::Events::SearchLineStart(const char* known, const char* at) const {
-  const char* const low = std::max(known, base_);
+  const char* const low = std::max(known, words_from_);
   if (at > low && at <= scanned_) {
     const std::size_t from = low - base_, to = at - base_;
     std::size_t word = to / 64;
@@ -140,22 +141,27 @@ const char* LineSplitter::Events::SearchLineStart(const char* known, const char*
       if (word * 64 <= from) break;
       bits = lf_bits_[--word];
     }
-    if (known >= base_) return known;
-    at = base_;  // the bytes before the span are searched below
+    if (known >= words_from_) return known;
+    at = words_from_;  // the bytes before its LF words are searched below
   }
   const char* const lf = FindLastByte(known, at, '\n');
   return lf == nullptr ? known : lf + 1;
 }
 
-// Asked only where LineStop() found no LF in the span from `from` on.
+// Asked where LineStop() found no LF in the span from `from` on, or could
+// not look at its LF words.
 const char* LineSplitter::Events::SearchLineStop(const char* from) const {
   if (from >= base_ && from < scanned_) {
-    // A lone CR or an end mark in the rest of the span is an event.
+    const char* lf = nullptr;
+    if (from < words_from_) lf = static_cast<const char*>(std::memchr(from, '\n', scanned_ - from));
+    const char* const stop = lf != nullptr ? lf : scanned_;
+    // A lone CR or an end mark before it is an event.
     for (std::size_t k = next_; k < count_; ++k) {
       const char* const event = base_ + offsets_[k];
-      if (event >= scanned_) break;
+      if (event >= stop) break;
       if (event >= from && (*event == '\r' || *event == kEndMark)) return event;
     }
+    if (lf != nullptr) return lf;
     from = scanned_;
   }
   // Whole lines end with an LF, so one is found before the end.

@@ -66,7 +66,7 @@ class LineSplitter {
     // or the one before, as often in either, so both are taken at once
     // without a branch that would go either way.
     const char* LineStart(const char* known, const char* at) const {
-      if (known < base_ || at <= known || at > scanned_) return SearchLineStart(known, at);
+      if (known < words_from_ || at <= known || at > scanned_) return SearchLineStart(known, at);
       const std::size_t from = known - base_, to = at - base_;
       const std::size_t word = to / 64;
       const std::uint64_t here = lf_bits_[word] & ~(~std::uint64_t{0} << to % 64);
@@ -126,7 +126,7 @@ class LineSplitter {
     // LF is in it: mostly in the word of `from` or the next, both taken at
     // once as above.
     const char* LineStop(const char* from) const {
-      if (from >= base_ && from < scanned_) {
+      if (from >= words_from_ && from < scanned_) {
         const std::size_t at = from - base_, scanned = scanned_ - base_;
         std::size_t word = at / 64;
         std::uint64_t bits = lf_bits_[word] & (~std::uint64_t{0} << at % 64);
@@ -174,6 +174,10 @@ class LineSplitter {
     std::size_t inner_words_ = 0;
     std::size_t next_ = 0;
     const char* clean_from_ = nullptr;  // no LF without its CR from here to scanned_
+    // Where the span's LF words may be read from, up to scanned_: base_,
+    // or later where the scan left LFs of LF text unmarked before it; the
+    // lookups take the bytes there instead.
+    const char* words_from_ = nullptr;
     std::uint32_t offsets_[kSpan + kLineEventSlack + 1];
     std::uint64_t lf_bits_[(kSpan + kLineEventSlack) / 64 + 1];  // the LFs from base_ on
   };

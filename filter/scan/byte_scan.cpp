@@ -17,7 +17,7 @@ const unsigned char* SkipBlankBytesAvx2(const unsigned char* p, const unsigned c
 std::size_t CountByteAvx2(const unsigned char* p, const unsigned char* end, unsigned char byte);
 std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
-                               std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen);
+                               std::uint64_t* lf_bits, LineScanEnd* scan_end);
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
                                            std::size_t readable, unsigned char* out);
 std::size_t CountTextLinesAvx2(const unsigned char* p, std::size_t size);
@@ -110,16 +110,14 @@ std::size_t CountByte(const char* p, const char* end, char byte) {
 
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                            const FragmentEnds* ends, std::uint32_t* events, std::uint64_t* lf_bits,
-                           std::size_t* scanned, bool* bare_lf_seen) {
+                           LineScanEnd* scan_end) {
 #if defined(LINESIEVE_AVX2_SCAN)
   if (wide_scans) {
-    return FindLineEventsAvx2(Bytes(p), size, end - p, ends, events, lf_bits, scanned,
-                              bare_lf_seen);
+    return FindLineEventsAvx2(Bytes(p), size, end - p, ends, events, lf_bits, scan_end);
   }
 #endif
   return Narrowly([&](auto v) {
-    return FindLineEventsIn<decltype(v)>(Bytes(p), size, end - p, ends, events, lf_bits, scanned,
-                                         bare_lf_seen);
+    return FindLineEventsIn<decltype(v)>(Bytes(p), size, end - p, ends, events, lf_bits, scan_end);
   });
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "filter/scan/fragment_ends.h"
+#include "filter/scan/line_scan_end.h"
 
 namespace linesieve {
 
@@ -42,21 +43,22 @@ inline const char* FindLastByte(const char* p, const char* end, char byte) {
 // be more than their own bytes with a CR before a lone LF, or where the
 // fragment may begin (when `ends` is not null): an end mark, a CR that does
 // not start CR LF, an LF followed by a blank (0x00-0x20) or by `end`; but
-// where `*bare_lf_seen` is set, not every LF followed by a blank: such lines
-// go through CopyEndingLinesWithCrLf(), which drops the blanks itself. Each
-// is a property of the bytes around it alone, so they can be found ahead of
-// their use.
+// where an LF without its CR is seen, not every LF followed by a blank:
+// such lines go through CopyEndingLinesWithCrLf(), which drops the blanks
+// itself. Each is a property of the bytes around it alone, so they can be
+// found ahead of their use.
 // Writes their offsets from p to `events`, which has room for
-// size + kLineEventSlack, and answers how many; `*scanned` (at least size)
-// tells how far it looked, and `*bare_lf_seen` whether an LF without its CR
-// stands there. Every LF in what it looked at is marked in `lf_bits`, one
-// bit a byte from p on (bit k of word w for p[64 * w + k]), which has room
-// for (size + kLineEventSlack) / 64 + 1 words. Reads p[-1] and bytes up to
-// `end`.
+// size + kLineEventSlack, and answers how many; `scan_end` tells how far it
+// looked (at least size) and whether an LF without its CR stands there.
+// Every LF in what it looked at is marked in `lf_bits`, one bit a byte from
+// p on (bit k of word w for p[64 * w + k]), which has room for
+// (size + kLineEventSlack) / 64 + 1 words, from scan_end->marked_from (a
+// multiple of 64) on: the words before it, of LF text without an event, may
+// be left as they were. Reads p[-1] and bytes up to `end`.
 inline constexpr std::size_t kLineEventSlack = 64;
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                            const FragmentEnds* ends, std::uint32_t* events, std::uint64_t* lf_bits,
-                           std::size_t* scanned, bool* bare_lf_seen);
+                           LineScanEnd* scan_end);
 
 // Copies whole lines [p, p + size), each ended by LF or CR LF, to `out`,
 // each ended by CR LF, with the blanks (0x00-0x20) that begin each line

@@ -19,8 +19,8 @@ const unsigned char* SkipBlankBytesAvx2(const unsigned char* p, const unsigned c
 
 std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
-                               std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen) {
-  return FindLineEventsIn<Avx2>(p, size, avail, ends, events, lf_bits, scanned, bare_lf_seen);
+                               std::uint64_t* lf_bits, LineScanEnd* scan_end) {
+  return FindLineEventsIn<Avx2>(p, size, avail, ends, events, lf_bits, scan_end);
 }
 
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,

@@ -19,11 +19,19 @@
 #include <type_traits>
 
 #include "filter/scan/fragment_ends.h"
+#include "filter/scan/line_scan_end.h"
 
 namespace linesieve {
 namespace {
 
 constexpr unsigned char kEndMarkByte = 0x1A;
+
+// For a lookup by the low half of a byte (0x80 and above look up zero):
+// the CR and the end mark stand at their own low halves, every other entry
+// holds a byte that no byte below 0x80 with that low half equals.
+constexpr unsigned char kCrOrEndMarkTable[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF,         0xFF,
+                                                 0xFF, 0xFF, 0xFF, 0xFF, kEndMarkByte, 0xFF,
+                                                 0xFF, '\r', 0xFF, 0xFF};
 
 // Each width names the narrower one that takes what is too short for it
 // (void: the bytes one at a time).
@@ -33,6 +41,8 @@ struct Plain {
   };
   using Narrower = void;
   static constexpr std::size_t kWidth = 16;
+  static constexpr bool kHasLookup = false;
+  static Vector TableOfLowHalf(const unsigned char (&)[16]) { return Vector{}; }
   static Vector Load(const unsigned char* p) {
     Vector v;
     ::memcpy(v.bytes, p, kWidth);
@@ -92,6 +102,8 @@ struct Sse2 {
   using Vector = __m128i;
   using Narrower = void;
   static constexpr std::size_t kWidth = 16;
+  static constexpr bool kHasLookup = false;
+  static Vector TableOfLowHalf(const unsigned char (&)[16]) { return _mm_setzero_si128(); }
   static Vector Load(const unsigned char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   }
@@ -118,6 +130,14 @@ struct Avx2 {
   using Vector = __m256i;
   using Narrower = Sse2;
   static constexpr std::size_t kWidth = 32;
+  static constexpr bool kHasLookup = true;
+  // The 16 bytes in both halves, as Lookup() takes them.
+  static Vector TableOfLowHalf(const unsigned char (&table)[16]) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+  }
+  // Each byte of `v` replaced by the entry of `table` at its low half, or
+  // by zero from 0x80 on.
+  static Vector Lookup(Vector table, Vector v) { return _mm256_shuffle_epi8(table, v); }
   static Vector Load(const unsigned char* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
@@ -235,31 +255,35 @@ std::uint32_t LineEventMask(const unsigned char* p, std::size_t last_offset,
 
 // Passes the blocks of 64 bytes of LF text from p + i on, while i < stop,
 // as long as they hold nothing that may be an event, by fewer compares than
-// LineEventMask() takes, and answers where it stopped; marks their LFs. Any
-// CR is suspect there. An LF followed by a blank is not: the copy of LF text
-// drops the blanks itself (CopyEndingLinesWithCrLfWith()), so indented lines
-// need no event. A loop of its own, so that it keeps all it needs in
-// registers.
+// LineEventMask() takes, and answers where it stopped. Any CR is suspect
+// there. An LF followed by a blank is not: the copy of LF text drops the
+// blanks itself (CopyEndingLinesWithCrLfWith()), so indented lines need no
+// event. Their LFs are not marked: the lines of LF text are found in the
+// bytes, at the few events there are. A loop of its own, so that it keeps
+// all it needs in registers.
 template <class V, bool kWithFragment>
 [[gnu::noinline]] std::size_t PassLfBlocks(const unsigned char* p, std::size_t i, std::size_t stop,
                                            std::size_t last_offset,
-                                           const typename V::Vector (&splats)[7],
-                                           std::uint64_t* lf_bits) {
+                                           const typename V::Vector (&splats)[7]) {
   const auto& [end_mark, cr, lf, space, first, last, above_blank] = splats;
+  // The CR and the end mark by one lookup of the low half of each byte
+  // where the vectors have one: only they equal what stands there for it.
+  [[maybe_unused]] const auto cr_or_end_mark = V::TableOfLowHalf(kCrOrEndMarkTable);
   for (; i < stop; i += 64) {
     auto suspect = V::Splat(0);
-    std::uint64_t lfs = 0;
     for (std::size_t k = 0; k < 64; k += V::kWidth) {
       const auto cur = V::Load(p + i + k);
-      lfs |= std::uint64_t{V::Mask(V::Equal(cur, lf))} << k;
-      suspect = V::Or(suspect, V::Or(V::Equal(cur, end_mark), V::Equal(cur, cr)));
+      if constexpr (V::kHasLookup) {
+        suspect = V::Or(suspect, V::Equal(V::Lookup(cr_or_end_mark, cur), cur));
+      } else {
+        suspect = V::Or(suspect, V::Or(V::Equal(cur, end_mark), V::Equal(cur, cr)));
+      }
       if constexpr (kWithFragment) {
         suspect = V::Or(suspect, V::And(V::Equal(cur, first),
                                         V::Equal(V::Load(p + i + k + last_offset), last)));
       }
     }
     if (V::Any(suspect)) break;
-    lf_bits[i / 64] = lfs;
   }
   return i;
 }
@@ -407,7 +431,7 @@ template <class V, bool kWithFragment, bool kWriteFragments>
 template <class V, bool kWithFragment>
 std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
-                               std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen) {
+                               std::uint64_t* lf_bits, LineScanEnd* scan_end) {
   static_assert(64 % V::kWidth == 0);
   constexpr std::uint64_t kNoEvent = std::uint64_t{1} << 63;  // keeps ctz defined; written over
   std::size_t i = 0, count = 0;
@@ -463,11 +487,13 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
   // after an LF without its CR was found, so the LFs it passes, none with a
   // CR, need not be noted as such.
   bool lf_text = false;
+  std::size_t unmarked_to = 0;  // the words before it may hold anything
   while (i < blocks_end && count * 16 <= i / 64 + 32) {
     if (!lf_text) {
       pass_crlf(std::false_type{});
     } else {
-      i = PassLfBlocks<V, kWithFragment>(p, i, blocks_end, last_offset, splats, lf_bits);
+      i = PassLfBlocks<V, kWithFragment>(p, i, blocks_end, last_offset, splats);
+      unmarked_to = i;
     }
     if (i >= blocks_end) break;
     auto bare_here = V::Splat(0);
@@ -506,8 +532,9 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
     lf_bits[i / 64] |= std::uint64_t{p[i] == '\n'} << i % 64;
     bare |= p[i] == '\n' && *(p + i - 1) != '\r';  // p[-1] at i = 0
   }
-  *scanned = i;
-  *bare_lf_seen = bare;
+  scan_end->scanned = i;
+  scan_end->bare_lf_seen = bare;
+  scan_end->marked_from = unmarked_to;
   return count;
 }
 
@@ -627,11 +654,10 @@ std::size_t CountTextLinesWith(const unsigned char* p, std::size_t size) {
 template <class V>
 std::size_t FindLineEventsIn(const unsigned char* p, std::size_t size, std::size_t avail,
                              const FragmentEnds* ends, std::uint32_t* events,
-                             std::uint64_t* lf_bits, std::size_t* scanned, bool* bare_lf_seen) {
-  return ends != nullptr ? FindLineEventsWith<V, true>(p, size, avail, ends, events, lf_bits,
-                                                       scanned, bare_lf_seen)
-                         : FindLineEventsWith<V, false>(p, size, avail, ends, events, lf_bits,
-                                                        scanned, bare_lf_seen);
+                             std::uint64_t* lf_bits, LineScanEnd* scan_end) {
+  return ends != nullptr
+             ? FindLineEventsWith<V, true>(p, size, avail, ends, events, lf_bits, scan_end)
+             : FindLineEventsWith<V, false>(p, size, avail, ends, events, lf_bits, scan_end);
 }
 
 // Where the needle (two bytes or more, no longer than the text) first begins.
