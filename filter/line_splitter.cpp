@@ -89,15 +89,11 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
     if (from > scanned_) clean_from_ = from;
     base_ = std::max(from, scanned_);
     LineScanEnd scan_end;
-    // Where the span before found events dense, this one takes them as
-    // dense from the start, not after a few blocks looked at exactly.
-    const std::size_t size = std::min<std::size_t>(kSpan, end_ - base_);
-    count_ = (dense_ ? FindDenseLineEvents : FindLineEvents)(base_, size, end_, ends_, offsets_,
-                                                             lf_bits_, &scan_end);
+    count_ = FindLineEvents(base_, std::min<std::size_t>(kSpan, end_ - base_), end_, ends_,
+                            offsets_, lf_bits_, &scan_end);
     next_ = 0;
     scanned_ = base_ + scan_end.scanned;
     offsets_[count_] = kNoMoreEvents;
-    dense_ = count_ > kDenseEvents;
     inner_words_ = scan_end.scanned / 64 > 2 ? scan_end.scanned / 64 - 2 : 0;
     if (scan_end.bare_lf_seen) clean_from_ = scanned_;
     words_from_ = base_ + scan_end.marked_from;

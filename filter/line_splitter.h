@@ -46,9 +46,6 @@ class LineSplitter {
    public:
     static constexpr std::size_t kSpan = 16384;
     static constexpr std::uint32_t kNoMoreEvents = UINT32_MAX;
-    // More events in a span than the scan takes as dense in one (about one
-    // 64-byte block in 16), so that the next span takes them as dense.
-    static constexpr std::size_t kDenseEvents = (kSpan / 64 + 32) / 16;
 
     void Start(const char* begin, const char* end, const FragmentEnds* ends);
     // The first event at or after `from` (after the first byte), or end.
@@ -91,10 +88,8 @@ class LineSplitter {
     // its LF `stop`, and passes the event. The one look that most removed
     // lines take; the others take LineStart() and LineStop().
     bool PlainLineAround(const char* known, const char* at, const char*& start, const char*& stop) {
-      // From `known` on, no LF without its CR, so the LF found ends a CR LF
-      // line, and every LF marked.
-      if (known < words_from_ || known < clean_from_ || next_ >= count_ ||
-          base_ + offsets_[next_] != at)
+      // From `known` on, no LF without its CR, so the LF found ends a CR LF line.
+      if (known < base_ || known < clean_from_ || next_ >= count_ || base_ + offsets_[next_] != at)
         return false;
       const std::size_t place = at - base_, word = place / 64;
       // Not the first word, and the next one whole: one test for both.
@@ -177,7 +172,6 @@ class LineSplitter {
     std::size_t count_ = 0;          // offsets_[count_] is past all: kNoMoreEvents
     // Of lf_bits_, the words scanned to their end with one such on each side.
     std::size_t inner_words_ = 0;
-    bool dense_ = false;  // whether the span before found events dense: for the next one
     std::size_t next_ = 0;
     const char* clean_from_ = nullptr;  // no LF without its CR from here to scanned_
     // Where the span's LF words may be read from, up to scanned_: base_,

@@ -18,9 +18,6 @@ std::size_t CountByteAvx2(const unsigned char* p, const unsigned char* end, unsi
 std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
                                std::uint64_t* lf_bits, LineScanEnd* scan_end);
-std::size_t FindDenseLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
-                                    const FragmentEnds* ends, std::uint32_t* events,
-                                    std::uint64_t* lf_bits, LineScanEnd* scan_end);
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
                                            std::size_t readable, unsigned char* out);
 std::size_t CountTextLinesAvx2(const unsigned char* p, std::size_t size);
@@ -121,20 +118,6 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
 #endif
   return Narrowly([&](auto v) {
     return FindLineEventsIn<decltype(v)>(Bytes(p), size, end - p, ends, events, lf_bits, scan_end);
-  });
-}
-
-std::size_t FindDenseLineEvents(const char* p, std::size_t size, const char* end,
-                                const FragmentEnds* ends, std::uint32_t* events,
-                                std::uint64_t* lf_bits, LineScanEnd* scan_end) {
-#if defined(LINESIEVE_AVX2_SCAN)
-  if (wide_scans) {
-    return FindDenseLineEventsAvx2(Bytes(p), size, end - p, ends, events, lf_bits, scan_end);
-  }
-#endif
-  return Narrowly([&](auto v) {
-    return FindLineEventsIn<decltype(v), true>(Bytes(p), size, end - p, ends, events, lf_bits,
-                                               scan_end);
   });
 }
 

@@ -59,12 +59,6 @@ inline constexpr std::size_t kLineEventSlack = 64;
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                            const FragmentEnds* ends, std::uint32_t* events, std::uint64_t* lf_bits,
                            LineScanEnd* scan_end);
-// The same events, looked for as dense ones from the start (more than
-// about one 64-byte block in 16 holds one): for where the scan before
-// found them dense.
-std::size_t FindDenseLineEvents(const char* p, std::size_t size, const char* end,
-                                const FragmentEnds* ends, std::uint32_t* events,
-                                std::uint64_t* lf_bits, LineScanEnd* scan_end);
 
 // Copies whole lines [p, p + size), each ended by LF or CR LF, to `out`,
 // each ended by CR LF, with the blanks (0x00-0x20) that begin each line

@@ -23,12 +23,6 @@ std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::si
   return FindLineEventsIn<Avx2>(p, size, avail, ends, events, lf_bits, scan_end);
 }
 
-std::size_t FindDenseLineEventsAvx2(const unsigned char* p, std::size_t size, std::size_t avail,
-                                    const FragmentEnds* ends, std::uint32_t* events,
-                                    std::uint64_t* lf_bits, LineScanEnd* scan_end) {
-  return FindLineEventsIn<Avx2, true>(p, size, avail, ends, events, lf_bits, scan_end);
-}
-
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
                                            std::size_t readable, unsigned char* out) {
   return CopyEndingLinesWithCrLfWith<Avx2>(p, size, readable, out);

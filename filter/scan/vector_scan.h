@@ -427,10 +427,8 @@ template <class V, bool kWithFragment, bool kWriteFragments>
 // fragment is looked at exactly as well; once events turn out dense (more
 // than about one block in 16), the places are written as they are found,
 // and LF text is looked at exactly block by block: there the cheaper test
-// would only add work and a branch that goes either way. With kDense, where
-// the scan before found them dense, they are taken as dense from the start:
-// the first blocks would mostly be looked at exactly.
-template <class V, bool kWithFragment, bool kDense>
+// would only add work and a branch that goes either way.
+template <class V, bool kWithFragment>
 std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::size_t avail,
                                const FragmentEnds* ends, std::uint32_t* events,
                                std::uint64_t* lf_bits, LineScanEnd* scan_end) {
@@ -490,7 +488,7 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
   // CR, need not be noted as such.
   bool lf_text = false;
   std::size_t unmarked_to = 0;  // the words before it may hold anything
-  while (!kDense && i < blocks_end && count * 16 <= i / 64 + 32) {
+  while (i < blocks_end && count * 16 <= i / 64 + 32) {
     if (!lf_text) {
       pass_crlf(std::false_type{});
     } else {
@@ -653,15 +651,13 @@ std::size_t CountTextLinesWith(const unsigned char* p, std::size_t size) {
   return count;
 }
 
-// With kDense, the events are looked for as dense ones from the start.
-template <class V, bool kDense = false>
+template <class V>
 std::size_t FindLineEventsIn(const unsigned char* p, std::size_t size, std::size_t avail,
                              const FragmentEnds* ends, std::uint32_t* events,
                              std::uint64_t* lf_bits, LineScanEnd* scan_end) {
   return ends != nullptr
-             ? FindLineEventsWith<V, true, kDense>(p, size, avail, ends, events, lf_bits, scan_end)
-             : FindLineEventsWith<V, false, kDense>(p, size, avail, ends, events, lf_bits,
-                                                    scan_end);
+             ? FindLineEventsWith<V, true>(p, size, avail, ends, events, lf_bits, scan_end)
+             : FindLineEventsWith<V, false>(p, size, avail, ends, events, lf_bits, scan_end);
 }
 
 // Where the needle (two bytes or more, no longer than the text) first begins.
