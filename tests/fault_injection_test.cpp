@@ -83,36 +83,11 @@ class FaultyCalls : public SystemCalls {
     return SystemCalls::Read(fd, buffer, std::min(size, largest_read));
   }
   ssize_t Write(int fd, const void* data, size_t size) override {
-    if (Interrupted()) return -1;
-    if (Hits(Call::kWrite, fd)) return Fail();
-    if (bytes_until_disk_full == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    size = std::min({size, largest_write, bytes_until_disk_full});
-    const ssize_t put = SystemCalls::Write(fd, data, size);
-    if (put > 0 && bytes_until_disk_full != SIZE_MAX) bytes_until_disk_full -= put;
-    return put;
+    const iovec piece{const_cast<void*>(data), size};
+    return WriteWithFaults(fd, &piece, 1, /*gathered=*/false);
   }
-  // The same faults on a gathered write: the pieces cut to the bytes that
-  // one call may write.
   ssize_t WriteGathered(int fd, const struct iovec* pieces, int count) override {
-    if (Interrupted()) return -1;
-    if (Hits(Call::kWrite, fd)) return Fail();
-    if (bytes_until_disk_full == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    ++gathered_writes;
-    std::size_t room = std::min(largest_write, bytes_until_disk_full);
-    std::vector<iovec> cut;
-    for (int i = 0; i < count && room > 0; ++i) {
-      cut.push_back({pieces[i].iov_base, std::min(pieces[i].iov_len, room)});
-      room -= cut.back().iov_len;
-    }
-    const ssize_t put = SystemCalls::WriteGathered(fd, cut.data(), static_cast<int>(cut.size()));
-    if (put > 0 && bytes_until_disk_full != SIZE_MAX) bytes_until_disk_full -= put;
-    return put;
+    return WriteWithFaults(fd, pieces, count, /*gathered=*/true);
   }
   int gathered_writes = 0;
   int SetLock(int fd, struct flock* lock) override {
@@ -145,6 +120,31 @@ class FaultyCalls : public SystemCalls {
       return true;
     }
     return false;
+  }
+  // A write of either kind with the faults set: the pieces cut to the bytes
+  // that one call may write.
+  ssize_t WriteWithFaults(int fd, const iovec* pieces, int count, bool gathered) {
+    if (Interrupted()) return -1;
+    if (Hits(Call::kWrite, fd)) return Fail();
+    if (bytes_until_disk_full == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    std::size_t room = std::min(largest_write, bytes_until_disk_full);
+    std::vector<iovec> cut;
+    for (int i = 0; i < count && room > 0; ++i) {
+      cut.push_back({pieces[i].iov_base, std::min(pieces[i].iov_len, room)});
+      room -= cut.back().iov_len;
+    }
+    ssize_t put;
+    if (gathered) {
+      ++gathered_writes;
+      put = SystemCalls::WriteGathered(fd, cut.data(), static_cast<int>(cut.size()));
+    } else {
+      put = SystemCalls::Write(fd, cut[0].iov_base, cut[0].iov_len);
+    }
+    if (put > 0 && bytes_until_disk_full != SIZE_MAX) bytes_until_disk_full -= put;
+    return put;
   }
   bool Hits(Call call, int fd) const {
     return failing_call == call && KeyOfDescriptor(fd) == KeyOfPath(failing_path);
