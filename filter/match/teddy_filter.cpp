@@ -48,9 +48,20 @@ TeddyFilter::TeddyFilter(const std::vector<std::string>& fragments) {
       masks_.high[set][k][16 + (byte >> 4)] |= bit;
     }
   }
-  if (masks_.width == TeddyMasks::kMostWidth) {
+  // One byte needs no confirming: the kernel answers each place it finds.
+  const auto confirm_hash = [&](const char* bytes) {
+    switch (masks_.width) {
+      case 2:
+        return TeddyConfirmHash<2>(bytes);
+      case 3:
+        return TeddyConfirmHash<3>(bytes);
+      default:
+        return TeddyConfirmHash<4>(bytes);
+    }
+  };
+  if (masks_.width >= 2) {
     for (const std::string& fragment : fragments) {
-      const std::uint32_t hash = TeddyConfirmHash(fragment.data());
+      const std::uint32_t hash = confirm_hash(fragment.data());
       masks_.confirm[hash >> 5] |= std::uint32_t{1} << (hash & 31);
     }
   }
@@ -70,10 +81,17 @@ const char* TeddyFilter::Find(const char* from, const char* end) const {
   // The widest kernel the processor has takes what it can, the narrower
   // ones what is left; the last few places are looked up byte by byte.
 #if defined(LINESIEVE_SET_KERNELS)
-  if (WideScansEnabled()) p = TeddyFindAvx2(masks_, p, stop);
-  if (has_ssse3_) p = TeddyFindSsse3(masks_, p, stop);
-  if (end - reinterpret_cast<const char*>(p) >= 16 + static_cast<std::ptrdiff_t>(masks_.width)) {
-    return reinterpret_cast<const char*>(p);  // a kernel found a place
+  // A kernel that stops with a whole vector of places ahead found one.
+  const auto found = [&](std::size_t width) {
+    return stop - p >= static_cast<std::ptrdiff_t>(width + masks_.width - 1);
+  };
+  if (WideScansEnabled()) {
+    p = TeddyFindAvx2(masks_, p, stop);
+    if (found(32)) return reinterpret_cast<const char*>(p);
+  }
+  if (has_ssse3_) {
+    p = TeddyFindSsse3(masks_, p, stop);
+    if (found(16)) return reinterpret_cast<const char*>(p);
   }
 #endif
   const std::size_t width = masks_.width;

@@ -36,6 +36,7 @@ struct Ssse3 {
     return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) &
            0xFFFF;
   }
+  static bool Any(Vector v) { return NonZero(v) != 0; }
 };
 #endif
 
@@ -60,15 +61,17 @@ struct Avx2 {
     return ~static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
   }
+  static bool Any(Vector v) { return !_mm256_testz_si256(v, v); }
 };
 #endif
 
-// Whether a bucket may begin at each of the kWidth places from p, for the
-// first kBytes bytes of the fragments, in any of kSets (1 or 2) sets of
-// masks: reads p[0] to p[kWidth + kBytes - 2]. The sets share the nibbles.
+// The buckets that may begin at each of the kWidth places from p (a byte
+// that is not zero where one may), for the first kBytes bytes of the
+// fragments, in any of kSets (1 or 2) sets of masks: reads p[0] to
+// p[kWidth + kBytes - 2]. The sets share the nibbles.
 template <class V, std::size_t kBytes, std::size_t kSets>
-std::uint32_t TeddyCandidates(const TeddyMasks& masks, const unsigned char* p,
-                              typename V::Vector nibble) {
+typename V::Vector TeddyCandidates(const TeddyMasks& masks, const unsigned char* p,
+                                   typename V::Vector nibble) {
   // Unrolled by packs rather than loops, which compilers may leave rolled
   // with the vectors in memory.
   const auto candidates = [&]<std::size_t... kByte>(std::index_sequence<kByte...>) {
@@ -84,31 +87,53 @@ std::uint32_t TeddyCandidates(const TeddyMasks& masks, const unsigned char* p,
       return buckets;
     };
     if constexpr (kSets == 1) {
-      return V::NonZero(in_set(0));
+      return in_set(0);
     } else {
-      return V::NonZero(V::Or(in_set(0), in_set(1)));
+      return V::Or(in_set(0), in_set(1));
     }
   };
   return candidates(std::make_index_sequence<kBytes>{});
 }
 
+// The first of the places from p whose byte in `buckets` is not zero that
+// `confirm` takes too, or null.
+template <class V, std::size_t kBytes>
+const unsigned char* TeddyConfirmed(const TeddyMasks& masks, const unsigned char* p,
+                                    typename V::Vector buckets) {
+  for (std::uint32_t found = V::NonZero(buckets); found != 0; found &= found - 1) {
+    const unsigned char* const at = p + __builtin_ctz(found);
+    if constexpr (kBytes == 1) {
+      return at;
+    } else {
+      const std::uint32_t hash = TeddyConfirmHash<kBytes>(at);
+      if ((masks.confirm[hash >> 5] >> (hash & 31)) & 1) return at;
+    }
+  }
+  return nullptr;
+}
+
 // The first place in [p, end) where the filter passes with a whole vector of
 // places ahead, or the first place without: where a narrower kernel goes on.
+// A place the nibbles let through is looked up in `confirm` before it is
+// answered, so that text where they let many through does not leave the
+// loop for each. Two vectors a step, with one test for both.
 template <class V, std::size_t kBytes, std::size_t kSets>
 const unsigned char* TeddyFindWith(const TeddyMasks& masks, const unsigned char* p,
                                    const unsigned char* end) {
   const auto nibble = V::Splat(0x0F);
-  for (; end - p >= static_cast<std::ptrdiff_t>(V::kWidth + kBytes - 1); p += V::kWidth) {
-    std::uint32_t found = TeddyCandidates<V, kBytes, kSets>(masks, p, nibble);
-    if constexpr (kBytes == TeddyMasks::kMostWidth) {
-      for (; found != 0; found &= found - 1) {
-        const unsigned char* const at = p + __builtin_ctz(found);
-        const std::uint32_t hash = TeddyConfirmHash(at);
-        if ((masks.confirm[hash >> 5] >> (hash & 31)) & 1) return at;
-      }
-    } else if (found != 0) {
-      return p + __builtin_ctz(found);
+  constexpr auto kReach = static_cast<std::ptrdiff_t>(V::kWidth + kBytes - 1);
+  for (; end - p >= kReach + static_cast<std::ptrdiff_t>(V::kWidth); p += 2 * V::kWidth) {
+    const auto buckets = TeddyCandidates<V, kBytes, kSets>(masks, p, nibble);
+    const auto next = TeddyCandidates<V, kBytes, kSets>(masks, p + V::kWidth, nibble);
+    if (!V::Any(V::Or(buckets, next))) continue;
+    if (const unsigned char* at = TeddyConfirmed<V, kBytes>(masks, p, buckets)) return at;
+    if (const unsigned char* at = TeddyConfirmed<V, kBytes>(masks, p + V::kWidth, next)) {
+      return at;
     }
+  }
+  for (; end - p >= kReach; p += V::kWidth) {
+    const auto buckets = TeddyCandidates<V, kBytes, kSets>(masks, p, nibble);
+    if (const unsigned char* at = TeddyConfirmed<V, kBytes>(masks, p, buckets)) return at;
   }
   return p;
 }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "filter/match/prefix_hash_tables.h"
 
@@ -24,21 +23,32 @@ struct TeddyMasks {
   alignas(32) unsigned char high[kMostSets][kMostWidth][32] = {};
   // The same per byte, for all sets: bucket b of set s is bit 8 s + b.
   std::uint16_t buckets[kMostWidth][256] = {};
-  // Where the filter reads four bytes (in 16 buckets, which let through a
-  // place in some tens of bytes of text), a place passes only if the hash
-  // of its four bytes (kPrefixHashFactor[4], to kConfirmBits bits) is set
-  // here too: the kernel goes on past the others without returning.
+  // A place passes only if the hash of its first `width` bytes
+  // (TeddyConfirmHash(), to kConfirmBits bits) is set here too: the kernel
+  // goes on past the others without returning. The nibbles alone let
+  // through every mix of the bytes that share a bucket (in text with
+  // letters, three or four times as many places as begin with a fragment's
+  // first three bytes).
   static constexpr unsigned kConfirmBits = 16;
   std::uint32_t confirm[(std::size_t{1} << kConfirmBits) / 32] = {};
 };
 
-// The bit of `confirm` that the four bytes at p hash to, for the masks and
-// the kernels alike. Of internal linkage: the kernels built for other
-// processors include it too.
+// The bit of `confirm` that the first kBytes bytes at p hash to (2 to 4;
+// two bytes are their own hash), for the masks and the kernels alike. Of
+// internal linkage: the kernels built for other processors include it too.
+template <std::size_t kBytes>
 static inline std::uint32_t TeddyConfirmHash(const void* p) {
-  std::uint32_t word;
-  std::memcpy(&word, p, sizeof word);
-  return (word * kPrefixHashFactor[4]) >> (32 - TeddyMasks::kConfirmBits);
+  static_assert(kBytes >= 2 && kBytes <= TeddyMasks::kMostWidth);
+  // Byte by byte, as the bytes beyond kBytes may not be readable, and in
+  // the same order on every processor (compilers make one load of it).
+  const auto* const bytes = static_cast<const unsigned char*>(p);
+  std::uint32_t word = 0;
+  for (std::size_t k = 0; k < kBytes; ++k) word |= std::uint32_t{bytes[k]} << 8 * k;
+  if constexpr (kBytes == 2) {
+    return word;
+  } else {
+    return (word * kPrefixHashFactor[kBytes]) >> (32 - TeddyMasks::kConfirmBits);
+  }
 }
 
 }  // namespace linesieve
