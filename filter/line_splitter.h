@@ -88,8 +88,10 @@ class LineSplitter {
     // its LF `stop`, and passes the event. The one look that most removed
     // lines take; the others take LineStart() and LineStop().
     bool PlainLineAround(const char* known, const char* at, const char*& start, const char*& stop) {
-      // From `known` on, no LF without its CR, so the LF found ends a CR LF line.
-      if (known < base_ || known < clean_from_ || next_ >= count_ || base_ + offsets_[next_] != at)
+      // From `known` on, no LF without its CR, so the LF found ends a CR LF
+      // line, and the LF words are marked (words_from_ is not before base_).
+      if (known < words_from_ || known < clean_from_ || next_ >= count_ ||
+          base_ + offsets_[next_] != at)
         return false;
       const std::size_t place = at - base_, word = place / 64;
       // Not the first word, and the next one whole: one test for both.
@@ -175,8 +177,8 @@ class LineSplitter {
     std::size_t next_ = 0;
     const char* clean_from_ = nullptr;  // no LF without its CR from here to scanned_
     // Where the span's LF words may be read from, up to scanned_: base_,
-    // or later where the scan left LFs of LF text unmarked before it; the
-    // lookups take the bytes there instead.
+    // or later where the scan left the LFs of blocks without an event
+    // unmarked before it; the lookups take the bytes there instead.
     const char* words_from_ = nullptr;
     std::uint32_t offsets_[kSpan + kLineEventSlack + 1];
     std::uint64_t lf_bits_[(kSpan + kLineEventSlack) / 64 + 1];  // the LFs from base_ on

@@ -53,8 +53,8 @@ inline const char* FindLastByte(const char* p, const char* end, char byte) {
 // Every LF in what it looked at is marked in `lf_bits`, one bit a byte from
 // p on (bit k of word w for p[64 * w + k]), which has room for
 // (size + kLineEventSlack) / 64 + 1 words, from scan_end->marked_from (a
-// multiple of 64) on: the words before it, of LF text without an event, may
-// be left as they were. Reads p[-1] and bytes up to `end`.
+// multiple of 64) on: the words before it, of blocks without an event where
+// events are rare, may be left as they were. Reads p[-1] and bytes up to `end`.
 inline constexpr std::size_t kLineEventSlack = 64;
 std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
                            const FragmentEnds* ends, std::uint32_t* events, std::uint64_t* lf_bits,

@@ -316,74 +316,59 @@ typename V::Vector OddInCrLfText(const unsigned char* p, std::size_t last_offset
 }
 
 // Passes the blocks of 64 bytes of CR LF text from p + i on, while i <
-// stop, as long as OddInCrLfText() finds nothing in them, and answers where
-// it stopped: marks their LFs and, with kWriteFragments, writes the places of
-// the fragment as events (in `events` from `count` on, as FindLineEvents()
-// does); without, such a place stops it too. `lf_at_start` tells whether the
-// first block begins with an LF, one known to be good, and then whether the
-// block where it stopped does. A loop of its own, so that it keeps all it
-// needs in registers.
-template <class V, bool kWithFragment, bool kWriteFragments>
+// stop, as long as OddInCrLfText() finds nothing in them, places of the
+// fragment included, and answers where it stopped. Their LFs are not
+// marked: where events are rare, the few lines wanted are found in the
+// bytes, as in LF text, and each block passed costs less. Two blocks a
+// step, one test and one branch for both; the first few one at a time, as
+// where something stands every few blocks a step of two would mostly test
+// a block for nothing. A loop of its own, so that it keeps all it needs in
+// registers.
+template <class V, bool kWithFragment>
 [[gnu::noinline]] std::size_t PassCrLfBlocks(const unsigned char* p, std::size_t i,
                                              std::size_t stop, std::size_t last_offset,
-                                             const typename V::Vector (&splats)[7],
-                                             std::uint64_t* lf_bits, std::uint64_t& lf_at_start,
-                                             std::uint32_t* events, std::size_t& count) {
-  constexpr std::uint64_t kNoEvent = std::uint64_t{1} << 63;  // keeps ctz defined; written over
-  std::uint64_t lf_in = lf_at_start;
-  std::size_t n = count;
-  std::uint64_t* lf_out = lf_bits + i / 64;  // a pointer, not an index: fewer operations
-  if constexpr (!kWriteFragments) {
-    // The block at `at`: what is odd there, places of the fragment too,
-    // and the LFs of at[1] on.
-    const auto test = [&](const unsigned char* at, typename V::Vector& odd, std::uint64_t& after) {
-      odd = V::Splat(0);
-      after = 0;
-      for (std::size_t k = 0; k < 64; k += V::kWidth) {
-        typename V::Vector fragment;
-        std::uint32_t after_here;
-        odd = V::Or(odd, OddInCrLfText<V, kWithFragment>(at + k, last_offset, splats, fragment,
-                                                         after_here));
-        after |= std::uint64_t{after_here} << k;
-        if constexpr (kWithFragment) odd = V::Or(odd, fragment);
-      }
-    };
-    // Where nothing is written but their LFs, two blocks a step: one test
-    // and one branch for both. The first few one at a time, as where
-    // something stands every few blocks a step of two would mostly test a
-    // block for nothing.
-    const std::size_t single_stop = std::min(stop, i + 4 * 64);
-    for (; i < single_stop; i += 64, ++lf_out) {
-      typename V::Vector odd;
-      std::uint64_t after;
-      test(p + i, odd, after);
-      if (V::Any(odd)) {
-        lf_at_start = lf_in;
-        return i;
-      }
-      *lf_out = after << 1 | lf_in;
-      lf_in = after >> 63;
+                                             const typename V::Vector (&splats)[7]) {
+  // What is odd in the block at `at`, places of the fragment too.
+  const auto odd_in = [&](const unsigned char* at) {
+    auto odd = V::Splat(0);
+    for (std::size_t k = 0; k < 64; k += V::kWidth) {
+      typename V::Vector fragment;
+      std::uint32_t lfs_after;
+      odd = V::Or(
+          odd, OddInCrLfText<V, kWithFragment>(at + k, last_offset, splats, fragment, lfs_after));
+      if constexpr (kWithFragment) odd = V::Or(odd, fragment);
     }
-    for (; i + 64 < stop; i += 128, lf_out += 2) {
-      typename V::Vector odd, odd_next;
-      std::uint64_t after, after_next;
-      test(p + i, odd, after);
-      test(p + i + 64, odd_next, after_next);
-      if (V::Any(V::Or(odd, odd_next))) {
-        // It stops at the first of them that holds something.
-        if (!V::Any(odd)) {
-          *lf_out = after << 1 | lf_in;
-          lf_in = after >> 63;
-          i += 64;
-        }
-        lf_at_start = lf_in;
-        return i;
-      }
-      lf_out[0] = after << 1 | lf_in;
-      lf_out[1] = after_next << 1 | after >> 63;
-      lf_in = after_next >> 63;
+    return odd;
+  };
+  const std::size_t single_stop = std::min(stop, i + 4 * 64);
+  for (; i < single_stop; i += 64) {
+    if (V::Any(odd_in(p + i))) return i;
+  }
+  for (; i + 64 < stop; i += 128) {
+    const auto odd = odd_in(p + i);
+    if (V::Any(V::Or(odd, odd_in(p + i + 64)))) {
+      // It stops at the first of them that holds something.
+      return V::Any(odd) ? i : i + 64;
     }
   }
+  if (i < stop && !V::Any(odd_in(p + i))) i += 64;
+  return i;
+}
+
+// PassCrLfBlocks() where events are dense: marks the LFs of the blocks it
+// passes, as their lines are found in them, and writes the places of the
+// fragment as events (in `events` from `count` on, as FindLineEvents()
+// does). The first block begins with no LF, as the caller knows.
+template <class V, bool kWithFragment>
+[[gnu::noinline]] std::size_t PassDenseCrLfBlocks(const unsigned char* p, std::size_t i,
+                                                  std::size_t stop, std::size_t last_offset,
+                                                  const typename V::Vector (&splats)[7],
+                                                  std::uint64_t* lf_bits, std::uint32_t* events,
+                                                  std::size_t& count) {
+  constexpr std::uint64_t kNoEvent = std::uint64_t{1} << 63;  // keeps ctz defined; written over
+  std::uint64_t lf_in = 0;  // whether the block at i begins with an LF
+  std::size_t n = count;
+  std::uint64_t* lf_out = lf_bits + i / 64;  // a pointer, not an index: fewer operations
   for (; i < stop; i += 64, ++lf_out) {
     auto odd = V::Splat(0);
     std::uint64_t after = 0, places = 0;
@@ -393,29 +378,22 @@ template <class V, bool kWithFragment, bool kWriteFragments>
       odd = V::Or(odd, OddInCrLfText<V, kWithFragment>(p + i + k, last_offset, splats, fragment,
                                                        after_here));
       after |= std::uint64_t{after_here} << k;
-      if constexpr (kWithFragment && kWriteFragments) {
-        places |= std::uint64_t{V::Mask(fragment)} << k;
-      } else if constexpr (kWithFragment) {
-        odd = V::Or(odd, fragment);
-      }
+      if constexpr (kWithFragment) places |= std::uint64_t{V::Mask(fragment)} << k;
     }
     if (V::Any(odd)) break;
     *lf_out = after << 1 | lf_in;
     lf_in = after >> 63;
-    if constexpr (kWriteFragments) {
-      // The first is written whether it is there or not (the slack of
-      // `events` takes it): most blocks hold one or none, few two.
-      const auto offset = static_cast<std::uint32_t>(i);
-      const std::size_t found = __builtin_popcountll(places);
-      events[n] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places | kNoEvent));
-      places &= places - 1;
-      for (std::size_t k = n + 1; places != 0; places &= places - 1) {
-        events[k++] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places));
-      }
-      n += found;
+    // The first is written whether it is there or not (the slack of
+    // `events` takes it): most blocks hold one or none, few two.
+    const auto offset = static_cast<std::uint32_t>(i);
+    const std::size_t found = __builtin_popcountll(places);
+    events[n] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places | kNoEvent));
+    places &= places - 1;
+    for (std::size_t k = n + 1; places != 0; places &= places - 1) {
+      events[k++] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places));
     }
+    n += found;
   }
-  lf_at_start = lf_in;
   count = n;
   return i;
 }
@@ -425,7 +403,8 @@ template <class V, bool kWithFragment, bool kWriteFragments>
 // every block of LF text where PassLfBlocks() finds something,
 // is looked at exactly. Where events are rare, a block with places of the
 // fragment is looked at exactly as well; once events turn out dense (more
-// than about one block in 16), the places are written as they are found,
+// than about one block in 16), the places are written as they are found
+// (PassDenseCrLfBlocks(), which marks the LFs that those lines are found by),
 // and LF text is looked at exactly block by block: there the cheaper test
 // would only add work and a branch that goes either way.
 template <class V, bool kWithFragment>
@@ -474,27 +453,24 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
     }
     count += found;
   };
-  // Blocks of CR LF text passed from i on. The LF at a block's first byte
-  // is known when the block before was passed so; a block that begins with
-  // an LF after one looked at otherwise is looked at exactly.
-  const auto pass_crlf = [&](auto write_fragments) {
-    if (p[i] == '\n') return;
-    std::uint64_t lf_at_start = 0;
-    i = PassCrLfBlocks<V, kWithFragment, decltype(write_fragments)::value>(
-        p, i, blocks_end, last_offset, splats, lf_bits, lf_at_start, events, count);
-  };
+  // Blocks of CR LF text are passed from i on only where the first does
+  // not begin with an LF: the passes know such an LF when the block before
+  // was passed too; one after a block looked at otherwise is looked at
+  // exactly.
   // The line ends the cheaper test is made for. LF text is tested only
   // after an LF without its CR was found, so the LFs it passes, none with a
   // CR, need not be noted as such.
   bool lf_text = false;
-  std::size_t unmarked_to = 0;  // the words before it may hold anything
+  // The words before it may hold anything: the passes for rare events mark
+  // no LFs.
+  std::size_t unmarked_to = 0;
   while (i < blocks_end && count * 16 <= i / 64 + 32) {
     if (!lf_text) {
-      pass_crlf(std::false_type{});
+      if (p[i] != '\n') i = PassCrLfBlocks<V, kWithFragment>(p, i, blocks_end, last_offset, splats);
     } else {
       i = PassLfBlocks<V, kWithFragment>(p, i, blocks_end, last_offset, splats);
-      unmarked_to = i;
     }
+    unmarked_to = i;
     if (i >= blocks_end) break;
     auto bare_here = V::Splat(0);
     exact_block(bare_here);
@@ -514,7 +490,10 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
   }
   while (i < blocks_end) {
     if (!lf_text) {
-      pass_crlf(std::true_type{});
+      if (p[i] != '\n') {
+        i = PassDenseCrLfBlocks<V, kWithFragment>(p, i, blocks_end, last_offset, splats, lf_bits,
+                                                  events, count);
+      }
       if (i >= blocks_end) break;
     }
     auto bare_here = V::Splat(0);
