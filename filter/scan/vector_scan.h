@@ -340,19 +340,27 @@ template <class V, bool kWithFragment>
     }
     return odd;
   };
-  const std::size_t single_stop = std::min(stop, i + 4 * 64);
-  for (; i < single_stop; i += 64) {
-    if (V::Any(odd_in(p + i))) return i;
+  const unsigned char* at = p + i;
+  const unsigned char* const end = p + stop;
+  const unsigned char* const singles_end = end - at > 4 * 64 ? at + 4 * 64 : end;
+  for (; at != singles_end; at += 64) {
+    if (V::Any(odd_in(at))) return at - p;
   }
-  for (; i + 64 < stop; i += 128) {
-    const auto odd = odd_in(p + i);
-    if (V::Any(V::Or(odd, odd_in(p + i + 64)))) {
+  const unsigned char* const quads_end = at + (end - at) / 256 * 256;
+  for (; at != quads_end; at += 256) {
+    const auto odd0 = odd_in(at), odd1 = odd_in(at + 64), odd2 = odd_in(at + 128),
+               odd3 = odd_in(at + 192);
+    if (V::Any(V::Or(V::Or(odd0, odd1), V::Or(odd2, odd3)))) {
       // It stops at the first of them that holds something.
-      return V::Any(odd) ? i : i + 64;
+      if (V::Any(odd0)) return at - p;
+      if (V::Any(odd1)) return at + 64 - p;
+      return at + (V::Any(odd2) ? 128 : 192) - p;
     }
   }
-  if (i < stop && !V::Any(odd_in(p + i))) i += 64;
-  return i;
+  for (; at != end; at += 64) {
+    if (V::Any(odd_in(at))) break;
+  }
+  return at - p;
 }
 
 // PassCrLfBlocks() where events are dense: marks the LFs of the blocks it
