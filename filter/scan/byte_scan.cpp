@@ -23,6 +23,8 @@ unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t s
 std::size_t CountTextLinesAvx2(const unsigned char* p, std::size_t size);
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,
                              std::size_t length);
+const unsigned char* FindLineStopOrFragmentAvx2(const unsigned char* p, const unsigned char* end,
+                                                const FragmentEnds& ends);
 #endif
 
 namespace {
@@ -90,6 +92,15 @@ const char* FindFirstOf(const char* p, const char* end, char a, char b, char c) 
 #endif
   return Chars(Narrowly(
       [&](auto v) { return FindFirstOfWith<decltype(v)>(Bytes(p), Bytes(end), ua, ub, uc); }));
+}
+
+const char* FindLineStopOrFragment(const char* p, const char* end, const FragmentEnds& ends) {
+#if defined(LINESIEVE_AVX2_SCAN)
+  if (wide_scans && end - p >= kWideFrom)
+    return Chars(FindLineStopOrFragmentAvx2(Bytes(p), Bytes(end), ends));
+#endif
+  return Chars(Narrowly(
+      [&](auto v) { return FindLineStopOrFragmentWith<decltype(v)>(Bytes(p), Bytes(end), ends); }));
 }
 
 const char* SkipBlankBytes(const char* p, const char* end) {

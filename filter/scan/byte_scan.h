@@ -19,6 +19,12 @@ inline constexpr char kEndMark = 0x1A;
 // loop: lines are found by one scan for their stop bytes.
 const char* FindFirstOf(const char* p, const char* end, char a, char b, char c);
 
+// The first byte in [p, end) that stops a line's text (an LF, a CR or the
+// end mark), or an earlier place where the fragment of `ends` begins and
+// ends by `end`; or end. The scan for the stop bytes of a long line, which
+// so finds the fragment in each part as it is read, in the same look.
+const char* FindLineStopOrFragment(const char* p, const char* end, const FragmentEnds& ends);
+
 // The first byte in [p, end) above 0x20 or equal to the end mark 0x1A, or end:
 // where blanks stop.
 const char* SkipBlankBytes(const char* p, const char* end);

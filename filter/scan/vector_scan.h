@@ -683,5 +683,81 @@ std::size_t FindFragmentWith(const unsigned char* data, std::size_t size,
   return std::string_view::npos;
 }
 
+// What FindLineStopOrFragmentWith() compares each byte with, and the vector
+// of those among the kWidth bytes at `at` that stop a line's text or where
+// the fragment's first byte stands and its last `last_offset` bytes on.
+template <class V>
+struct LineStopSplats {
+  explicit LineStopSplats(const FragmentEnds& ends)
+      : first(V::Splat(ends.first)), last(V::Splat(ends.last)), last_offset(ends.length - 1) {}
+
+  typename V::Vector Hits(const unsigned char* at) const {
+    const auto chunk = V::Load(at);
+    // LF and the end mark are the bytes that OR 0x10 makes 0x1A.
+    const auto stops = V::Or(V::Equal(V::Or(chunk, to_mark), lf_or_mark), V::Equal(chunk, cr));
+    return V::Or(stops, V::And(V::Equal(chunk, first), V::Equal(V::Load(at + last_offset), last)));
+  }
+
+  typename V::Vector lf_or_mark = V::Splat(kEndMarkByte), to_mark = V::Splat(0x10),
+                     cr = V::Splat('\r');
+  typename V::Vector first, last;
+  std::size_t last_offset;
+};
+
+// Passes the steps of two vectors from p on, while p <= last_step, where
+// LineStopSplats::Hits() finds nothing, and answers where it stopped. A
+// loop of its own, so that it keeps all it needs in registers.
+template <class V>
+[[gnu::noinline]] const unsigned char* PassLineStopSteps(const unsigned char* p,
+                                                         const unsigned char* last_step,
+                                                         const LineStopSplats<V>& splats_in) {
+  const LineStopSplats<V> splats = splats_in;
+  for (; p <= last_step; p += 2 * V::kWidth) {
+    if (V::Any(V::Or(splats.Hits(p), splats.Hits(p + V::kWidth)))) break;
+  }
+  return p;
+}
+
+// The first byte in [p, end) that stops a line's text (an LF, a CR or the
+// end mark), or an earlier place where the fragment of `ends` begins and
+// ends by `end`; or end. One look at each byte for both, two vectors at a
+// time: the reader's scan of a long line, which so finds the fragment in
+// each block while it is in the cache, rather than in a second pass.
+template <class V>
+const unsigned char* FindLineStopOrFragmentWith(const unsigned char* p, const unsigned char* end,
+                                                const FragmentEnds& ends) {
+  const std::size_t length = ends.length;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(ends.bytes);
+  constexpr std::size_t kStep = 2 * V::kWidth;
+  if (static_cast<std::size_t>(end - p) >= kStep + length - 1) {
+    // Every place tested in a step has the whole fragment before `end`.
+    const unsigned char* const last_step = end - (kStep + length - 1);
+    const LineStopSplats<V> splats(ends);
+    for (;;) {
+      p = PassLineStopSteps<V>(p, last_step, splats);
+      if (p > last_step) break;
+      std::uint64_t mask =
+          V::Mask(splats.Hits(p)) | std::uint64_t{V::Mask(splats.Hits(p + V::kWidth))} << V::kWidth;
+      for (; mask != 0; mask &= mask - 1) {
+        const unsigned char* const at = p + __builtin_ctzll(mask);
+        if (*at == '\n' || *at == '\r' || *at == kEndMarkByte || ::memcmp(at, bytes, length) == 0) {
+          return at;
+        }
+      }
+      p += kStep;
+    }
+  }
+  // The last bytes: their stop, then the fragment before it.
+  const unsigned char* const stop = FindFirstOfWith<V>(p, end, '\n', '\r', kEndMarkByte);
+  const std::size_t size = stop - p;
+  if (size < length) return stop;
+  if (length == 1) {
+    const void* const found = ::memchr(p, bytes[0], size);
+    return found != nullptr ? static_cast<const unsigned char*>(found) : stop;
+  }
+  const std::size_t found = FindFragmentWith<V>(p, size, bytes, length);
+  return found != std::string_view::npos ? p + found : stop;
+}
+
 }  // namespace
 }  // namespace linesieve

@@ -59,22 +59,45 @@ std::string_view TextLineReader::ReadLineText(const LineMatcher* matcher, bool* 
   std::size_t kept = 0;
   std::size_t scanned = 0;
   std::size_t searched = 0;
+  // One fragment is looked for by the scan for the stop bytes itself, in
+  // the bytes of each part as they stand; a set, in the text of each part
+  // once it is gathered.
+  const FragmentEnds* const hint = matcher != nullptr ? matcher->ScanHint() : nullptr;
+  const std::size_t longest = matcher != nullptr ? matcher->LongestLength() : 0;
+  // An occurrence may straddle the end of what has been searched.
+  const std::size_t overlap = longest > 0 ? longest - 1 : 0;
   const auto search = [&](const char* text, std::size_t size) {
-    if (matcher == nullptr || *occurs) return;
+    if (matcher == nullptr || hint != nullptr || *occurs) return;
     *occurs = matcher->OccursIn(std::string_view(text + searched, size - searched));
-    // An occurrence may straddle the end of what has been searched.
-    const std::size_t longest = matcher->LongestLength();
-    const std::size_t overlap = longest > 0 ? longest - 1 : 0;
     searched = std::max(searched, size > overlap ? size - overlap : 0);
   };
   if (occurs != nullptr) *occurs = false;
   for (;;) {
     char* const line = buffer_.get() + pos_;
     const char* const data_end = buffer_.get() + end_;
-    const char* stop = FindFirstOf(line + scanned, data_end, '\n', '\r', kEndMark);
+    const char* stop;
+    if (hint != nullptr && !*occurs) {
+      stop = FindLineStopOrFragment(line + scanned, data_end, *hint);
+      if (stop != data_end && *stop != '\n' && *stop != '\r' && *stop != kEndMark) {
+        *occurs = true;  // the fragment, whole in this part
+        stop = FindFirstOf(stop, data_end, '\n', '\r', kEndMark);
+      }
+    } else {
+      stop = FindFirstOf(line + scanned, data_end, '\n', '\r', kEndMark);
+    }
     if (kept != scanned) std::memmove(line + kept, line + scanned, stop - (line + scanned));
+    const std::size_t kept_before = kept;
     kept += stop - (line + scanned);
     scanned = stop - line;
+    if (hint != nullptr && !*occurs) {
+      // The scan found none in this part; one may begin before it, in the
+      // text gathered across a block's end or a dropped CR.
+      const std::size_t joint_end = std::min(kept, kept_before + overlap);
+      if (joint_end >= searched + longest) {
+        *occurs = matcher->OccursIn(std::string_view(line + searched, joint_end - searched));
+      }
+      searched = std::max(searched, kept > overlap ? kept - overlap : 0);
+    }
     if (stop == data_end || (*stop == '\r' && stop + 1 == data_end)) {
       // The line, or what follows its CR, is not in the buffer yet.
       search(line, kept);
@@ -82,7 +105,6 @@ std::string_view TextLineReader::ReadLineText(const LineMatcher* matcher, bool* 
       // At the end of the file; a CR there is dropped.
       const char* const text = buffer_.get() + pos_;
       pos_ += scanned;
-      search(text, kept);
       return std::string_view(text, kept);
     }
     if (*stop == '\r' && stop[1] != '\n') {

@@ -44,7 +44,8 @@ class TextLineReader {
   // The same, and whether a fragment of `matcher` occurs in the line. A
   // long line is searched a part at a time, each part before the next block
   // is read and while it is still in the cache, so that the line is not read
-  // from memory once more for the search.
+  // from memory once more for the search; one fragment in the same look at
+  // each byte as the line's end.
   std::string_view ReadLineText(const LineMatcher& matcher, bool& occurs) {
     return ReadLineText(&matcher, &occurs);
   }
