@@ -54,6 +54,34 @@ FragmentAutomaton::FragmentAutomaton(const std::vector<std::string>& fragments) 
       if (match_length_[child] == 0) match_length_[child] = match_length_[fail_[child]];
     }
   }
+  FillSteps();
+}
+
+void FragmentAutomaton::FillSteps() {
+  // Up to 128 KiB of steps (some 10 fragments of 10 bytes take 15 KiB):
+  // more would compete with the text for the caches.
+  constexpr std::size_t kMostSteps = std::size_t{1} << 15;
+  std::size_t classes = 1;
+  for (State state = 1; state < byte_.size(); ++state) {
+    if (class_of_[byte_[state]] == 0)
+      class_of_[byte_[state]] = static_cast<unsigned char>(classes++);
+  }
+  if (byte_.size() * classes > kMostSteps) {
+    class_of_ = {};
+    return;
+  }
+  classes_ = classes;
+  std::vector<State> steps(byte_.size() * classes, kRoot);
+  for (unsigned byte = 0; byte < 256; ++byte) steps[class_of_[byte]] = root_next_[byte];
+  // A state's failure state comes before it in id order, so its steps are
+  // known: those without a child of the state's own are the same.
+  for (State state = 1; state < byte_.size(); ++state) {
+    std::copy_n(steps.begin() + fail_[state] * classes, classes, steps.begin() + state * classes);
+    for (State child = first_child_[state]; child < first_child_[state + 1]; ++child) {
+      steps[state * classes + class_of_[byte_[child]]] = child;
+    }
+  }
+  steps_ = std::move(steps);
 }
 
 FragmentAutomaton::State FragmentAutomaton::Child(State state, unsigned char byte) const {

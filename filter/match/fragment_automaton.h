@@ -23,6 +23,7 @@ class FragmentAutomaton {
 
   // The state after `byte` in `state`.
   State Next(State state, unsigned char byte) const {
+    if (!steps_.empty()) return steps_[state * classes_ + class_of_[byte]];
     for (;;) {
       if (state == kRoot) return root_next_[byte];
       if (const State child = Child(state, byte); child != kRoot) return child;
@@ -40,6 +41,7 @@ class FragmentAutomaton {
 
  private:
   State Child(State state, unsigned char byte) const;
+  void FillSteps();
 
   std::vector<State> first_child_;   // per state, and one more: the end of the last's children
   std::vector<unsigned char> byte_;  // the byte that leads to each state from its parent
@@ -47,6 +49,13 @@ class FragmentAutomaton {
   std::vector<std::uint32_t> match_length_;
   std::array<State, 256> root_next_{};
   State root_children_ = 0;
+  // For a small automaton, every step worked out in advance: one load per
+  // byte instead of a search among the children and along the failure
+  // links. The bytes are put in classes, one per byte that the fragments
+  // hold and class 0 for all others, which lead to the root from anywhere.
+  std::vector<State> steps_;  // state * classes_ + class: the next state; or empty
+  std::array<unsigned char, 256> class_of_{};
+  std::size_t classes_ = 0;
 };
 
 }  // namespace linesieve
