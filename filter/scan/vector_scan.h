@@ -319,10 +319,10 @@ typename V::Vector OddInCrLfText(const unsigned char* p, std::size_t last_offset
 // stop, as long as OddInCrLfText() finds nothing in them, places of the
 // fragment included, and answers where it stopped. Their LFs are not
 // marked: where events are rare, the few lines wanted are found in the
-// bytes, as in LF text, and each block passed costs less. Two blocks a
-// step, one test and one branch for both; the first few one at a time, as
-// where something stands every few blocks a step of two would mostly test
-// a block for nothing. A loop of its own, so that it keeps all it needs in
+// bytes, as in LF text, and each block passed costs less. Four blocks a
+// step, one test and one branch for them; the first few one at a time, as
+// where something stands every few blocks a step of four would mostly test
+// blocks for nothing. A loop of its own, so that it keeps all it needs in
 // registers.
 template <class V, bool kWithFragment>
 [[gnu::noinline]] std::size_t PassCrLfBlocks(const unsigned char* p, std::size_t i,
