@@ -23,6 +23,7 @@ unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t s
 std::size_t CountTextLinesAvx2(const unsigned char* p, std::size_t size);
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,
                              std::size_t length);
+const unsigned char* FindLineStopAvx2(const unsigned char* p, const unsigned char* end);
 const unsigned char* FindLineStopOrFragmentAvx2(const unsigned char* p, const unsigned char* end,
                                                 const FragmentEnds& ends);
 #endif
@@ -92,6 +93,14 @@ const char* FindFirstOf(const char* p, const char* end, char a, char b, char c) 
 #endif
   return Chars(Narrowly(
       [&](auto v) { return FindFirstOfWith<decltype(v)>(Bytes(p), Bytes(end), ua, ub, uc); }));
+}
+
+const char* FindLineStop(const char* p, const char* end) {
+#if defined(LINESIEVE_AVX2_SCAN)
+  if (wide_scans && end - p >= kWideFrom) return Chars(FindLineStopAvx2(Bytes(p), Bytes(end)));
+#endif
+  return Chars(
+      Narrowly([&](auto v) { return FindLineStopWith<decltype(v)>(Bytes(p), Bytes(end)); }));
 }
 
 const char* FindLineStopOrFragment(const char* p, const char* end, const FragmentEnds& ends) {

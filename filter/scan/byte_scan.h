@@ -19,6 +19,10 @@ inline constexpr char kEndMark = 0x1A;
 // loop: lines are found by one scan for their stop bytes.
 const char* FindFirstOf(const char* p, const char* end, char a, char b, char c);
 
+// FindFirstOf(p, end, '\n', '\r', kEndMark) by fewer operations a byte: the
+// reader's scan of a long line for the byte that stops its text.
+const char* FindLineStop(const char* p, const char* end);
+
 // The first byte in [p, end) that stops a line's text (an LF, a CR or the
 // end mark), or an earlier place where the fragment of `ends` begins and
 // ends by `end`; or end. The scan for the stop bytes of a long line, which

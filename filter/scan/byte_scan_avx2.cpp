@@ -38,6 +38,10 @@ std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* nee
                                 reinterpret_cast<const unsigned char*>(needle), length);
 }
 
+const unsigned char* FindLineStopAvx2(const unsigned char* p, const unsigned char* end) {
+  return FindLineStopWith<Avx2>(p, end);
+}
+
 const unsigned char* FindLineStopOrFragmentAvx2(const unsigned char* p, const unsigned char* end,
                                                 const FragmentEnds& ends) {
   return FindLineStopOrFragmentWith<Avx2>(p, end, ends);

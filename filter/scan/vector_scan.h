@@ -683,6 +683,39 @@ std::size_t FindFragmentWith(const unsigned char* data, std::size_t size,
   return std::string_view::npos;
 }
 
+// The vector of the bytes at `at` that stop a line's text: LF and the end
+// mark are the bytes that OR 0x10 makes 0x1A, so two compares for three.
+template <class V>
+typename V::Vector LineStopsAt(const unsigned char* at, typename V::Vector to_mark,
+                               typename V::Vector lf_or_mark, typename V::Vector cr) {
+  const auto chunk = V::Load(at);
+  return V::Or(V::Equal(V::Or(chunk, to_mark), lf_or_mark), V::Equal(chunk, cr));
+}
+
+// The first byte in [p, end) that stops a line's text (an LF, a CR or the
+// end mark), or end: FindFirstOfWith() for those three, two vectors a step,
+// for the reader's scan of a long line.
+template <class V>
+const unsigned char* FindLineStopWith(const unsigned char* p, const unsigned char* end) {
+  constexpr std::size_t kStep = 2 * V::kWidth;
+  if (static_cast<std::size_t>(end - p) < kStep) {
+    return FindFirstOfWith<V>(p, end, '\n', '\r', kEndMarkByte);
+  }
+  const auto to_mark = V::Splat(0x10), lf_or_mark = V::Splat(kEndMarkByte), cr = V::Splat('\r');
+  const auto stop_in_step = [&](const unsigned char* at) -> const unsigned char* {
+    const auto low = LineStopsAt<V>(at, to_mark, lf_or_mark, cr);
+    const auto high = LineStopsAt<V>(at + V::kWidth, to_mark, lf_or_mark, cr);
+    if (!V::Any(V::Or(low, high))) return nullptr;
+    return at + __builtin_ctzll(V::Mask(low) | std::uint64_t{V::Mask(high)} << V::kWidth);
+  };
+  for (; static_cast<std::size_t>(end - p) > kStep; p += kStep) {
+    if (const unsigned char* const stop = stop_in_step(p)) return stop;
+  }
+  // The last step, overlapping bytes already found clean.
+  const unsigned char* const stop = stop_in_step(end - kStep);
+  return stop != nullptr ? stop : end;
+}
+
 // What FindLineStopOrFragmentWith() compares each byte with, and the vector
 // of those among the kWidth bytes at `at` that stop a line's text or where
 // the fragment's first byte stands and its last `last_offset` bytes on.
@@ -692,10 +725,8 @@ struct LineStopSplats {
       : first(V::Splat(ends.first)), last(V::Splat(ends.last)), last_offset(ends.length - 1) {}
 
   typename V::Vector Hits(const unsigned char* at) const {
-    const auto chunk = V::Load(at);
-    // LF and the end mark are the bytes that OR 0x10 makes 0x1A.
-    const auto stops = V::Or(V::Equal(V::Or(chunk, to_mark), lf_or_mark), V::Equal(chunk, cr));
-    return V::Or(stops, V::And(V::Equal(chunk, first), V::Equal(V::Load(at + last_offset), last)));
+    return V::Or(LineStopsAt<V>(at, to_mark, lf_or_mark, cr),
+                 V::And(V::Equal(V::Load(at), first), V::Equal(V::Load(at + last_offset), last)));
   }
 
   typename V::Vector lf_or_mark = V::Splat(kEndMarkByte), to_mark = V::Splat(0x10),

@@ -80,10 +80,10 @@ std::string_view TextLineReader::ReadLineText(const LineMatcher* matcher, bool* 
       stop = FindLineStopOrFragment(line + scanned, data_end, *hint);
       if (stop != data_end && *stop != '\n' && *stop != '\r' && *stop != kEndMark) {
         *occurs = true;  // the fragment, whole in this part
-        stop = FindFirstOf(stop, data_end, '\n', '\r', kEndMark);
+        stop = FindLineStop(stop, data_end);
       }
     } else {
-      stop = FindFirstOf(line + scanned, data_end, '\n', '\r', kEndMark);
+      stop = FindLineStop(line + scanned, data_end);
     }
     if (kept != scanned) std::memmove(line + kept, line + scanned, stop - (line + scanned));
     const std::size_t kept_before = kept;
