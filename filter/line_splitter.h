@@ -44,7 +44,7 @@ class LineSplitter {
   // their use, so that the scan is not started again at every line.
   class Events {
    public:
-    static constexpr std::size_t kSpan = 16384;
+    static constexpr std::size_t kSpan = 32768;
     static constexpr std::uint32_t kNoMoreEvents = UINT32_MAX;
 
     void Start(const char* begin, const char* end, const FragmentEnds* ends);
