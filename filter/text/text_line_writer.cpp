@@ -91,6 +91,21 @@ void TextLineWriter::WriteLinesEndingCrLfInPieces(std::string_view lines,
   }
 }
 
+void TextLineWriter::PutLongLineCrLf(std::string_view line) {
+  // A line longer than the block goes out from where it stands, after what
+  // is pending, in one gathered write, rather than through the block: a
+  // line of megabytes is not copied once more.
+  if (file_ && line.size() >= capacity_ && shortest_lent_ != SIZE_MAX) {
+    static constexpr char kCrLf[] = "\r\n";
+    Lend(line);
+    Lend(std::string_view(kCrLf, 2));
+    Flush();
+    return;
+  }
+  Append(line.data(), line.size());
+  Append("\r\n", 2);
+}
+
 void TextLineWriter::Append(const char* data, std::size_t size) {
   if (!file_) {
     used_ = 0;  // dropped, along with what single lines left in the buffer

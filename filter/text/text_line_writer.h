@@ -103,10 +103,11 @@ class TextLineWriter {
       out[line.size() + 1] = '\n';
       used_ += line.size() + 2;
     } else {
-      Append(line.data(), line.size());
-      Append("\r\n", 2);
+      PutLongLineCrLf(line);
     }
   }
+  // PutLineCrLf() for a line that does not fit in the block's room.
+  void PutLongLineCrLf(std::string_view line);
 
   TextLineWriter(std::optional<SystemFile> file, std::size_t block_size);
 
