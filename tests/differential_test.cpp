@@ -322,6 +322,40 @@ TEST_P(DifferentialTest, RunAgreesOnIndentationAtEachOffset) {
   }
 }
 
+// Lines with text, counted a vector or 64 bytes at a time, held to a count
+// byte by byte where the blanks that begin a line run into, through and past
+// a step, from each offset, at the start and after an LF, with the wide
+// scans and without: the count carries a line's start through them.
+TEST(LineCountTest, AgreesByteByByteThroughLongRunsOfBlanks) {
+  const auto by_bytes = [](std::string_view text) {
+    std::size_t count = 0;
+    bool line_start = true;
+    for (const char c : text) {
+      if (c == '\n') {
+        line_start = true;
+      } else if (static_cast<unsigned char>(c) > 0x20) {
+        count += line_start;
+        line_start = false;
+      }
+    }
+    return count;
+  };
+  for (const bool wide : {true, false}) {
+    SetWideScanEnabled(wide);
+    for (std::size_t at = 0; at < 70; ++at) {
+      for (std::size_t blanks = 0; blanks < 200; ++blanks) {
+        const std::string run(blanks, blanks % 2 ? ' ' : '\0');
+        for (const std::string& text : {run + "b\n" + std::string(at, 'a'),
+                                        std::string(at, 'a') + "\n" + run + "b\n" + run + "\n c"}) {
+          ASSERT_EQ(CountTextLines(text.data(), text.size()), by_bytes(text))
+              << "text: " << Escaped(text) << (wide ? "" : ", narrow scans");
+        }
+      }
+    }
+  }
+  SetWideScanEnabled(true);
+}
+
 // The same with the scans held to 16 bytes at a time, where they would use 32.
 TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   if (!SetWideScanEnabled(true)) GTEST_SKIP() << "the processor has no wider scans";

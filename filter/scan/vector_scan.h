@@ -620,6 +620,22 @@ std::size_t CountTextLinesWith(const unsigned char* p, std::size_t size) {
   constexpr std::uint64_t kAll = (std::uint64_t{1} << V::kWidth) - 1;
   std::size_t count = 0, i = 0;
   std::uint64_t after_lf = 1;  // the start is that of a line
+  // 64 bytes a step where there are, one sum for all: its carry out of the
+  // top bit is the one into the next step.
+  for (; i + 64 <= size; i += 64) {
+    std::uint64_t blanks = 0, lfs = 0;
+    for (std::size_t k = 0; k < 64; k += V::kWidth) {
+      const auto cur = V::Load(p + i + k);
+      blanks |= std::uint64_t{V::Mask(V::Equal(V::Min(cur, space), cur))} << k;
+      lfs |= std::uint64_t{V::Mask(V::Equal(cur, lf))} << k;
+    }
+    std::uint64_t sum;
+    const bool carried = __builtin_add_overflow(blanks, lfs, &sum);
+    // Never both: a sum that carried is at most 2^64 - 2.
+    const bool carried_on = __builtin_add_overflow(sum, after_lf, &sum);
+    count += __builtin_popcountll(sum & ~blanks);
+    after_lf = carried | carried_on;
+  }
   for (; i + V::kWidth <= size; i += V::kWidth) {
     const auto cur = V::Load(p + i);
     const std::uint64_t blanks = V::Mask(V::Equal(V::Min(cur, space), cur));
