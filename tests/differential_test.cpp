@@ -605,7 +605,14 @@ TEST_P(ManyFragmentsTest, FragmentEndingInALongRunOfOneByteIsFound) {
   for (const std::string& fragment :
        {"abc" + std::string(34, 'u'), "https://host7.example.com/" + std::string(40, '0')}) {
     std::vector<std::string> fragments = {fragment, "zzq", "ab"};
-    for (int i = 0; fragments.size() < 17; ++i) fragments.push_back("w" + std::to_string(i) + "q");
+    // Not "w" + number + "q": g++ 12 at -O2 takes that for an overlapping
+    // copy (-Wrestrict).
+    for (int i = 0; fragments.size() < 17; ++i) {
+      std::string filler = std::to_string(i);
+      filler.insert(filler.begin(), 'w');
+      filler.push_back('q');
+      fragments.push_back(filler);
+    }
     const std::unique_ptr<LineMatcher> matcher = MakeSetMatcher(GetParam(), fragments);
     if (matcher == nullptr) GTEST_SKIP() << "built without Hyperscan";
     EXPECT_TRUE(matcher->OccursIn(".." + fragment + "..")) << fragment;
