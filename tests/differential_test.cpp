@@ -322,6 +322,29 @@ TEST_P(DifferentialTest, RunAgreesOnIndentationAtEachOffset) {
   }
 }
 
+// A line that lone CRs cut into parts of a few bytes, as old Mac text is
+// one line: the fragment within the part after each CR, or across that CR
+// or two, before and after the reader stops looking for one fragment in
+// its scan of each part; and a line of such parts that holds none.
+TEST_P(DifferentialTest, RunAgreesOnLinesThatLoneCrsCut) {
+  TempDir dir;
+  const std::string path = dir / "in";
+  const std::string pieces[] = {"q#z", "q#\rz", "q\r\r#z", ""};
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 0; at < 40; at += piece.empty() ? 40 : kRoundsDivisor) {
+      std::string line = "c";
+      for (std::size_t part = 0; part < 40; ++part) {
+        line += std::string(5 + part % 7, static_cast<char>('a' + part % 26));
+        if (part == at) line += piece;
+        line += '\r';
+      }
+      const std::string input = "b\r\n" + line + "\r\nd\r\n";
+      ASSERT_TRUE(RunAgreesWithTheReference(path, input, "q#z", GetParam()))
+          << Escaped(piece) << " after part " << at;
+    }
+  }
+}
+
 // Lines with text, counted a vector or 64 bytes at a time, held to a count
 // byte by byte where the blanks that begin a line run into, through and past
 // a step, from each offset, at the start and after an LF, with the wide

@@ -61,8 +61,12 @@ std::string_view TextLineReader::ReadLineText(const LineMatcher* matcher, bool* 
   std::size_t searched = 0;
   // One fragment is looked for by the scan for the stop bytes itself, in
   // the bytes of each part as they stand; a set, in the text of each part
-  // once it is gathered.
-  const FragmentEnds* const hint = matcher != nullptr ? matcher->ScanHint() : nullptr;
+  // once it is gathered; and so is one once eight CRs or more were dropped,
+  // over one per 256 bytes of text (as in old Mac text, which CRs alone cut
+  // into lines): there parts are short, and the look for one across each
+  // part's start costs more than the one scan saves.
+  const FragmentEnds* hint = matcher != nullptr ? matcher->ScanHint() : nullptr;
+  std::size_t dropped_crs = 0;
   const std::size_t longest = matcher != nullptr ? matcher->LongestLength() : 0;
   // An occurrence may straddle the end of what has been searched.
   const std::size_t overlap = longest > 0 ? longest - 1 : 0;
@@ -109,6 +113,7 @@ std::string_view TextLineReader::ReadLineText(const LineMatcher* matcher, bool* 
     }
     if (*stop == '\r' && stop[1] != '\n') {
       ++scanned;  // a CR that does not start CR LF is dropped
+      if (++dropped_crs >= 8 && dropped_crs > kept / 256) hint = nullptr;
       continue;
     }
     if (*stop == kEndMark) {
