@@ -92,9 +92,10 @@ void TextLineWriter::WriteLinesEndingCrLfInPieces(std::string_view lines,
 }
 
 void TextLineWriter::PutLongLineCrLf(std::string_view line) {
-  // A line longer than the block goes out from where it stands, after what
-  // is pending, in one gathered write, rather than through the block: a
-  // line of megabytes is not copied once more.
+  // A line at least as long as the block goes out from where it stands,
+  // after what is pending, in one gathered write where runs are lent at all
+  // (the system gathers writes), rather than through the block: a line of
+  // megabytes is not copied once more.
   if (file_ && line.size() >= capacity_ && shortest_lent_ != SIZE_MAX) {
     static constexpr char kCrLf[] = "\r\n";
     Lend(line);
