@@ -25,8 +25,10 @@ const char* FindLineStop(const char* p, const char* end);
 
 // The first byte in [p, end) that stops a line's text (an LF, a CR or the
 // end mark), or an earlier place where the fragment of `ends` begins and
-// ends by `end`; or end. The scan for the stop bytes of a long line, which
-// so finds the fragment in each part as it is read, in the same look.
+// ends by `end`; or end. The fragment holds none of those bytes, as a scan
+// hint's never does: one that did could be answered across a stop byte.
+// The scan for the stop bytes of a long line, which so finds the fragment
+// in each part as it is read, in the same look.
 const char* FindLineStopOrFragment(const char* p, const char* end, const FragmentEnds& ends);
 
 // The first byte in [p, end) above 0x20 or equal to the end mark 0x1A, or end:

@@ -767,9 +767,11 @@ template <class V>
 
 // The first byte in [p, end) that stops a line's text (an LF, a CR or the
 // end mark), or an earlier place where the fragment of `ends` begins and
-// ends by `end`; or end. One look at each byte for both, two vectors at a
-// time: the reader's scan of a long line, which so finds the fragment in
-// each block while it is in the cache, rather than in a second pass.
+// ends by `end`; or end. The fragment holds none of those bytes: the steps
+// compare it at any place, the last bytes only before their stop. One look
+// at each byte for both, two vectors at a time: the reader's scan of a long
+// line, which so finds the fragment in each block while it is in the cache,
+// rather than in a second pass.
 template <class V>
 const unsigned char* FindLineStopOrFragmentWith(const unsigned char* p, const unsigned char* end,
                                                 const FragmentEnds& ends) {
