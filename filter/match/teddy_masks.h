@@ -23,9 +23,11 @@ struct TeddyMasks {
   alignas(32) unsigned char high[kMostSets][kMostWidth][32] = {};
   // The same per byte, for all sets: bucket b of set s is bit 8 s + b.
   std::uint16_t buckets[kMostWidth][256] = {};
-  // A place passes only if the hash of its first `width` bytes
-  // (TeddyConfirmHash(), to kConfirmBits bits) is set here too: the kernel
-  // goes on past the others without returning. The nibbles alone let
+  // In the kernels, where `width` is 2 or more, a place passes only if the
+  // hash of its first `width` bytes (TeddyConfirmHash(), to kConfirmBits
+  // bits) is set here too: the kernel goes on past the others without
+  // returning. One byte needs no such look, and the last few places, looked
+  // up byte by byte in `buckets`, are not given one. The nibbles alone let
   // through every mix of the bytes that share a bucket (in text with
   // letters, three or four times as many places as begin with a fragment's
   // first three bytes).
