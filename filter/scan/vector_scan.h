@@ -461,10 +461,6 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
     }
     count += found;
   };
-  // Blocks of CR LF text are passed from i on only where the first does
-  // not begin with an LF: the passes know such an LF when the block before
-  // was passed too; one after a block looked at otherwise is looked at
-  // exactly.
   // The line ends the cheaper test is made for. LF text is tested only
   // after an LF without its CR was found, so the LFs it passes, none with a
   // CR, need not be noted as such.
@@ -474,6 +470,10 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
   std::size_t unmarked_to = 0;
   while (i < blocks_end && count * 16 <= i / 64 + 32) {
     if (!lf_text) {
+      // Blocks of CR LF text are passed from i on only where the first does
+      // not begin with an LF: a pass knows such an LF when it passed the
+      // block before; one after a block looked at otherwise is looked at
+      // exactly. The same in the dense loop below.
       if (p[i] != '\n') i = PassCrLfBlocks<V, kWithFragment>(p, i, blocks_end, last_offset, splats);
     } else {
       i = PassLfBlocks<V, kWithFragment>(p, i, blocks_end, last_offset, splats);
