@@ -61,6 +61,8 @@ void FragmentAutomaton::FillSteps() {
   // Up to 128 KiB of steps (some 10 fragments of 10 bytes take 15 KiB):
   // more would compete with the text for the caches.
   constexpr std::size_t kMostSteps = std::size_t{1} << 15;
+  // No more classes than states: where the cast below wraps (past 255),
+  // the steps take 256 * 256 entries or more, and are not made.
   std::size_t classes = 1;
   for (State state = 1; state < byte_.size(); ++state) {
     if (class_of_[byte_[state]] == 0)
