@@ -348,7 +348,8 @@ TEST_P(DifferentialTest, RunAgreesOnLinesThatLoneCrsCut) {
 // Lines with text, counted a vector or 64 bytes at a time, held to a count
 // byte by byte where the blanks that begin a line run into, through and past
 // a step, from each offset, at the start and after an LF, with the wide
-// scans and without: the count carries a line's start through them.
+// scans, the narrow ones and the plain C++ of other processors: the count
+// carries a line's start through them.
 TEST(LineCountTest, AgreesByteByByteThroughLongRunsOfBlanks) {
   const auto by_bytes = [](std::string_view text) {
     std::size_t count = 0;
@@ -363,19 +364,21 @@ TEST(LineCountTest, AgreesByteByByteThroughLongRunsOfBlanks) {
     }
     return count;
   };
-  for (const bool wide : {true, false}) {
-    SetWideScanEnabled(wide);
+  for (const std::string_view scans : {"wide", "narrow", "plain"}) {
+    SetPlainScans(scans == "plain");
+    SetWideScanEnabled(scans == "wide");
     for (std::size_t at = 0; at < 70; ++at) {
       for (std::size_t blanks = 0; blanks < 200; ++blanks) {
         const std::string run(blanks, blanks % 2 ? ' ' : '\0');
         for (const std::string& text : {run + "b\n" + std::string(at, 'a'),
                                         std::string(at, 'a') + "\n" + run + "b\n" + run + "\n c"}) {
           ASSERT_EQ(CountTextLines(text.data(), text.size()), by_bytes(text))
-              << "text: " << Escaped(text) << (wide ? "" : ", narrow scans");
+              << "text: " << Escaped(text) << ", " << scans << " scans";
         }
       }
     }
   }
+  SetPlainScans(false);
   SetWideScanEnabled(true);
 }
 
