@@ -181,7 +181,10 @@ class LineSplitter {
     // unmarked before it; the lookups take the bytes there instead.
     const char* words_from_ = nullptr;
     std::uint32_t offsets_[kSpan + kLineEventSlack + 1];
-    std::uint64_t lf_bits_[(kSpan + kLineEventSlack) / 64 + 1];  // the LFs from base_ on
+    // The LFs from base_ on. Zero at first: the lookups may read the word
+    // before one marked, whose value cannot change their answer, and it is
+    // then at least a value.
+    std::uint64_t lf_bits_[(kSpan + kLineEventSlack) / 64 + 1] = {};
   };
 
   const LineMatcher& matcher_;
