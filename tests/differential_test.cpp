@@ -322,10 +322,11 @@ TEST_P(DifferentialTest, RunAgreesOnIndentationAtEachOffset) {
   }
 }
 
-// A line that lone CRs cut into parts of a few bytes, as old Mac text is
-// one line: the fragment within the part after each CR, or across that CR
+// A line that lone CRs cut into pieces of a few bytes, as old Mac text is
+// one line: the fragment within the piece after each CR, or across that CR
 // or two, before and after the reader stops looking for one fragment in
-// its scan of each part; and a line of such parts that holds none.
+// its scan of each block it reads; and a line of such pieces that holds
+// none.
 TEST_P(DifferentialTest, RunAgreesOnLinesThatLoneCrsCut) {
   TempDir dir;
   const std::string path = dir / "in";
