@@ -31,6 +31,24 @@ using test_support::ReferenceRun;
 using test_support::TempDir;
 using test_support::WriteFile;
 
+// Holds the scans to the kernels named, "wide" (the processor's widest),
+// "narrow" (16 bytes at a time) or "plain" (the C++ of processors without
+// SSE2), while it lives, and gives them back to the widest when it goes,
+// however the test ends: a failed assertion returns early.
+class HeldScans {
+ public:
+  explicit HeldScans(std::string_view scans) {
+    SetPlainScans(scans == "plain");
+    SetWideScanEnabled(scans == "wide");
+  }
+  ~HeldScans() {
+    SetPlainScans(false);
+    SetWideScanEnabled(true);
+  }
+  HeldScans(const HeldScans&) = delete;
+  HeldScans& operator=(const HeldScans&) = delete;
+};
+
 // Pieces of input with their weights: mostly letters and blanks, often line
 // ends, sometimes every byte the rules treat specially.
 std::string RandomInput(std::mt19937& random) {
@@ -366,8 +384,7 @@ TEST(LineCountTest, AgreesByteByByteThroughLongRunsOfBlanks) {
     return count;
   };
   for (const std::string_view scans : {"wide", "narrow", "plain"}) {
-    SetPlainScans(scans == "plain");
-    SetWideScanEnabled(scans == "wide");
+    const HeldScans held(scans);
     for (std::size_t at = 0; at < 70; ++at) {
       for (std::size_t blanks = 0; blanks < 200; ++blanks) {
         const std::string run(blanks, blanks % 2 ? ' ' : '\0');
@@ -379,14 +396,12 @@ TEST(LineCountTest, AgreesByteByByteThroughLongRunsOfBlanks) {
       }
     }
   }
-  SetPlainScans(false);
-  SetWideScanEnabled(true);
 }
 
 // The same with the scans held to 16 bytes at a time, where they would use 32.
 TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   if (!SetWideScanEnabled(true)) GTEST_SKIP() << "the processor has no wider scans";
-  SetWideScanEnabled(false);
+  const HeldScans held("narrow");
   CompareWithTheReference(GetParam(), RandomInput, 1500);
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
   CompareWithTheReference(GetParam(), OneOddLineEnd, 300);
@@ -394,19 +409,16 @@ TEST_P(DifferentialTest, AgreeWithNarrowScans) {
   // The vectors of 16 bytes fall otherwise in the blocks: once, at the
   // program's block size.
   if (GetParam() == kDefaultBlockSize) CompareEachOddityAtEachOffsetOfCrLfText(GetParam());
-  SetWideScanEnabled(true);
 }
 
 // The same with the plain C++ kernels, which other processors run.
 TEST_P(DifferentialTest, AgreeWithPlainScans) {
-  SetPlainScans(true);
+  const HeldScans held("plain");
   CompareWithTheReference(GetParam(), RandomInput, 1500);
   CompareWithTheReference(GetParam(), TextLikeInput, 600);
   CompareWithTheReference(GetParam(), OneOddLineEnd, 300);
   CompareWithTheReference(GetParam(), IndentedLfText, 300);
   if (GetParam() == kDefaultBlockSize) CompareEachOddityAtEachOffsetOfCrLfText(GetParam());
-  SetPlainScans(false);
-  SetWideScanEnabled(true);
 }
 
 // Sets of fragments: pieces of the input, many of which overlap or hold one
@@ -538,8 +550,8 @@ class ManyFragmentsTest : public ::testing::TestWithParam<SetMatcher> {};
 // with wide and narrow scans.
 TEST_P(ManyFragmentsTest, SearchFindsTheFirstOccurrenceInAnyPart) {
   std::mt19937 random(20261220);
-  for (const bool wide : {true, false}) {
-    SetWideScanEnabled(wide);
+  for (const std::string_view scans : {"wide", "narrow"}) {
+    const HeldScans held(scans);
     for (int round = 0; round < 300 / kRoundsDivisor; ++round) {
       // Line ends and end marks are no part of a searched text.
       std::string text = round % 2 ? RandomInput(random) : TextLikeInput(random);
@@ -564,11 +576,10 @@ TEST_P(ManyFragmentsTest, SearchFindsTheFirstOccurrenceInAnyPart) {
         ASSERT_TRUE(IsFirstOccurrence(found, text.data() + from, text.data() + to, fragments))
             << "text: " << Escaped(text) << "\nfrom " << from << " to " << to << ", found at "
             << found - text.data() << ", " << fragments.size()
-            << " fragments, the first: " << Escaped(fragments.front());
+            << " fragments, the first: " << Escaped(fragments.front()) << ", " << scans << " scans";
       }
     }
   }
-  SetWideScanEnabled(true);
 }
 
 TEST_P(ManyFragmentsTest, RunAgreesWithTheReferenceForAnyOfTheFragments) {
