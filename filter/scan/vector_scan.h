@@ -549,10 +549,11 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
   // written over by the next one. Whether the LF has its CR and whether a
   // blank follows it are asked of the two bytes around it alone, which
   // costs less than a vector test of every byte. A step with two LFs, or
-  // with an LF followed by a blank, takes its first LF alone, and the next
-  // step begins at the text after it. The last step may reach beyond `size`
-  // where the bytes there can be read: it takes only the `wanted` bytes
-  // before it.
+  // with an LF followed by a blank, takes its LFs one at a time, each run of
+  // text after one stored from where it begins; where the blanks go on
+  // beyond the step, the next one begins at the text after them. The last
+  // step may reach beyond `size` where the bytes there can be read: it
+  // takes only the `wanted` bytes before it.
   const auto step = [&](std::size_t wanted, std::uint64_t keep) {
     std::uint64_t lfs = 0;
     for (std::size_t k = 0; k < kStep; k += kWidth) {
@@ -570,11 +571,28 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
     // byte.
     const std::uint64_t blank_after = (lfs != 0) & (after <= 0x20);
     if (((lfs & (lfs - 1)) | blank_after) != 0) {
-      // The first LF alone.
-      ::memcpy(out + at - has_cr, "\r\n", 2);
-      out += at + 2 - has_cr;
-      i += at + 1;
-      if (after <= 0x20) i = SkipBlankBytesWith<V>(p + i, end) - p;
+      // Each LF in turn: the bytes from `text` on stand at `out`.
+      std::size_t text = 0, lf_at = at, cr = has_cr;
+      for (;;) {
+        ::memcpy(out + lf_at - text - cr, "\r\n", 2);
+        out += lf_at - text + 2 - cr;
+        text = lf_at + 1;
+        if (p[i + text] <= 0x20) text = SkipBlankBytesWith<V>(p + i + text, end) - (p + i);
+        // Text beyond the step: the next one starts there.
+        if (text >= wanted) break;
+        for (std::size_t k = 0; k < kStep; k += kWidth) {
+          V::Store(out + k, V::Load(p + i + text + k));
+        }
+        const std::uint64_t rest = lfs >> text;
+        if (rest == 0) {
+          out += wanted - text;
+          text = wanted;
+          break;
+        }
+        lf_at = text + __builtin_ctzll(rest);
+        cr = p[i + lf_at - 1] == '\r';
+      }
+      i += text;
       return;
     }
     const std::size_t moved = (lfs != 0) & (has_cr ^ 1);
