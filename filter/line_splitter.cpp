@@ -104,6 +104,83 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
   }
 }
 
+// Most removed lines of dense CR LF text are found here, in a loop of their
+// own that keeps what it needs in registers; the caller writes the runs.
+[[gnu::noinline]] std::size_t LineSplitter::Events::PassPlainLinesFrom(const char*& line,
+                                                                       const FragmentEnds& hint,
+                                                                       const char* end,
+                                                                       RemovedRun* runs) {
+  const char* const base = base_;
+  const std::uint32_t* const offsets = offsets_;
+  const std::uint64_t* const lf_bits = lf_bits_;
+  const std::size_t inner_words = inner_words_;
+  // Fragments of 8 to 16 bytes, the most common, compared by two words.
+  const std::size_t length = hint.length;
+  const bool two_words = length >= 8 && length <= 16;
+  const std::uint64_t head = two_words ? WordAt<std::uint64_t>(hint.bytes) : 0;
+  const std::uint64_t tail = two_words ? WordAt<std::uint64_t>(hint.bytes + length - 8) : 0;
+  const char* const last_start = end - length;
+  std::size_t next = next_;
+  std::size_t known = line - base;  // a line start: the lines before it are passed
+  std::size_t count = 0;
+  // The removed lines being gathered, [run_from, run_to); none while equal.
+  std::size_t run_from = 0, run_to = 0;
+  for (;;) {
+    const std::size_t place = offsets[next], word = place / 64;
+    // Not the first word, and the next one whole (nor the mark past the
+    // last event): one test for all.
+    if (word - 1 >= inner_words) break;
+    const char* const event = base + place;
+    // Any other event stands on a CR, an LF or an end mark, which the
+    // fragment does not begin with: the caller takes it.
+    if (static_cast<unsigned char>(*event) != hint.first) break;
+    if (two_words ? event > last_start || WordAt<std::uint64_t>(event) != head ||
+                        WordAt<std::uint64_t>(event + length - 8) != tail
+                  : !FragmentAt(hint, event, end)) {
+      ++next;  // a place in a line that may be kept
+      continue;
+    }
+    // Its LF and the one before it: mostly in its word or the one next to
+    // it, as often in either, so both are taken at once by masks, not
+    // choices, as in PlainLineAround(); a longer line a word at a time.
+    const std::uint64_t lfs = lf_bits[word];
+    const std::uint64_t below = ~(~std::uint64_t{0} << place % 64);
+    const std::uint64_t none_before = std::uint64_t{0} - ((lfs & below) == 0);
+    const std::uint64_t none_after = std::uint64_t{0} - ((lfs & ~below) == 0);
+    std::uint64_t before = (lfs & below) | (lf_bits[word - 1] & none_before);
+    std::uint64_t after = (lfs & ~below) | (lf_bits[word + 1] & none_after);
+    std::size_t after_word = word + (none_after & 1);
+    while (after == 0 && ++after_word < inner_words + 2) after = lf_bits[after_word];
+    if (after == 0) break;
+    const std::size_t lf = after_word * 64 + __builtin_ctzll(after);
+    // Other places in the line may be passed; any other event before its LF
+    // or at it (an LF before blanks) leaves the line to the caller.
+    std::size_t past = next + 1;
+    while (offsets[past] < lf && static_cast<unsigned char>(base[offsets[past]]) == hint.first)
+      ++past;
+    if (offsets[past] <= lf) break;
+    // Its start: after the LF before it, not before `known`.
+    std::size_t before_word = word - (none_before & 1);
+    while (before == 0 && before_word * 64 > known) before = lf_bits[--before_word];
+    const std::size_t start =
+        before == 0 ? known : std::max(known, before_word * 64 + 64 - __builtin_clzll(before));
+    if (static_cast<unsigned char>(base[start]) <= 0x20) break;
+    if (start != run_to) {
+      if (run_to != run_from) {
+        if (count == kMostRuns) break;
+        runs[count++] = RemovedRun{base + run_from, base + run_to};
+      }
+      run_from = start;
+    }
+    run_to = known = lf + 1;
+    next = past;
+  }
+  if (run_to != run_from) runs[count++] = RemovedRun{base + run_from, base + run_to};
+  next_ = next;
+  line = base + known;
+  return count;
+}
+
 const char* LineSplitter::WriteLineByRules(const char* line, const char* end) {
   // The line's text gathered in one buffer, kept from line to line: such
   // lines may be every line of a file.
@@ -264,6 +341,23 @@ std::size_t LineSplitter::Split(std::string_view lines) {
         if (hint != nullptr && !FragmentAt(*hint, event, end)) {
           event = next_event(event + 1, event + 1);
           continue;
+        }
+        if (hint != nullptr) {
+          Events::RemovedRun runs[Events::kMostRuns + 1];
+          const char* const was = line;
+          const std::size_t count = events_.PassPlainLines(line, event, *hint, end, runs);
+          for (std::size_t k = 0; k < count; ++k) {
+            keep_up_to(runs[k].from);
+            if (runs[k].from != removed_to) {
+              write_removed();
+              removed_from = runs[k].from;
+            }
+            removed_to = out = runs[k].to;
+          }
+          if (line != was) {
+            event = next_event(line, line);
+            continue;
+          }
         }
         if (const char* start; events_.PlainLineAround(line, event, start, line_end)) {
           keep_up_to(start);

@@ -123,6 +123,28 @@ class LineSplitter {
       ++next_;
       return true;
     }
+    // Lines of the removal file that follow each other: [from, to).
+    struct RemovedRun {
+      const char* from;
+      const char* to;
+    };
+    static constexpr std::size_t kMostRuns = 64;
+    // From `line`, a line start (or where its text begins) whose next event
+    // `at` is an occurrence of the fragment of `hint`: where the span's LF
+    // words are marked and hold no LF without its CR from `line` on, passes
+    // the lines up to the first event that is not a place of the fragment,
+    // the span's inner words or kMostRuns runs of removed lines, and writes
+    // the runs to `runs`, which has room for kMostRuns + 1 (the lines
+    // between them are kept). Answers how many, and moves `line` to the
+    // line start where it stopped; leaves it where it passed nothing.
+    std::size_t PassPlainLines(const char*& line, const char* at, const FragmentEnds& hint,
+                               const char* end, RemovedRun* runs) {
+      // Where events are rare, most places stop here, without a call.
+      if (line < words_from_ || line < clean_from_ || next_ >= count_ ||
+          base_ + offsets_[next_] != at)
+        return 0;
+      return PassPlainLinesFrom(line, hint, end, runs);
+    }
     // Where the line that holds `from` stops: at its LF, or at a lone CR or
     // an end mark before it. Found in the LFs marked in the span where its
     // LF is in it: mostly in the word of `from` or the next, both taken at
@@ -163,6 +185,9 @@ class LineSplitter {
    private:
     const char* SearchLineStart(const char* known, const char* at) const;
     const char* SearchLineStop(const char* from) const;
+    // PassPlainLines() once it may pass lines.
+    std::size_t PassPlainLinesFrom(const char*& line, const FragmentEnds& hint, const char* end,
+                                   RemovedRun* runs);
     // Scans the next span, from `from` or where the last one ended, up to
     // its first event at or after `from`.
     const char* ScanFrom(const char* from);
