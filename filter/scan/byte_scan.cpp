@@ -37,10 +37,11 @@ using Narrow = Sse2;
 using Narrow = Plain;
 #endif
 
-// Whether the processor can run the 32-byte scans at all.
+// Whether the processor can run the 32-byte scans at all (every one with
+// AVX2 has BMI too, but it is checked all the same).
 bool ProcessorHasAvx2() {
 #if defined(LINESIEVE_AVX2_SCAN)
-  return __builtin_cpu_supports("avx2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 #else
   return false;
 #endif

@@ -562,9 +562,15 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
       V::Store(out + k, cur);
     }
     lfs &= keep;
-    // Without an LF, the step's last byte stands for it: the CR put there is
-    // written over by the bytes stored again from there on, unmoved.
+    // Without an LF, the step's end stands for it (or its last byte, where
+    // the count of zero bits could not be 64 without a test): the CR put
+    // there is written over by the bytes stored again from there on,
+    // unmoved.
+#if defined(__BMI__)
+    const std::size_t at = _tzcnt_u64(lfs);
+#else
     const std::size_t at = __builtin_ctzll(lfs | std::uint64_t{1} << (kStep - 1));
+#endif
     const std::size_t has_cr = p[i + at - 1] == '\r';
     const unsigned char after = p[i + at + 1];
     // One branch, not one a test: with no LF in the step, `after` is any
