@@ -62,6 +62,13 @@ Word WordAt(const char* p) {
   return std::memcmp(at, bytes, size) == 0;
 }
 
+// FragmentAt() for the loops that take fragments of other lengths rarely:
+// a call, so that the code of the common length keeps its registers.
+[[gnu::noinline]] bool FragmentAtOutOfLine(const FragmentEnds& hint, const char* at,
+                                           const char* end) {
+  return FragmentAt(hint, at, end);
+}
+
 // The first byte from `line` on that is not a blank, or end: the line's
 // text. Mostly a few bytes of indentation, passed here; longer blanks by the
 // vector scan.
@@ -107,9 +114,11 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
 // Most removed lines of dense CR LF text are found here, in a loop of their
 // own that keeps what it needs in registers; the caller writes the runs.
 [[gnu::noinline]] std::size_t LineSplitter::Events::PassPlainLinesFrom(const char*& line,
-                                                                       const FragmentEnds& hint,
+                                                                       const FragmentEnds& ends,
                                                                        const char* end,
                                                                        RemovedRun* runs) {
+  // Its own copy, which the runs written cannot change.
+  const FragmentEnds hint = ends;
   const char* const base = base_;
   const std::uint32_t* const offsets = offsets_;
   const std::uint64_t* const lf_bits = lf_bits_;
@@ -122,10 +131,11 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
   const char* const last_start = end - length;
   std::size_t next = next_;
   std::size_t known = line - base;  // a line start: the lines before it are passed
-  std::size_t count = 0;
-  // The removed lines being gathered, [run_from, run_to); none while equal.
-  std::size_t run_from = 0, run_to = 0;
-  for (;;) {
+  RemovedRun* out = runs;
+  // The removed lines being gathered end at `known`: [run_from, known), none
+  // while equal.
+  std::size_t run_from = known;
+  while (out != runs + kMostRuns) {
     const std::size_t place = offsets[next], word = place / 64;
     // Not the first word, and the next one whole (nor the mark past the
     // last event): one test for all.
@@ -136,7 +146,7 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
     if (static_cast<unsigned char>(*event) != hint.first) break;
     if (two_words ? event > last_start || WordAt<std::uint64_t>(event) != head ||
                         WordAt<std::uint64_t>(event + length - 8) != tail
-                  : !FragmentAt(hint, event, end)) {
+                  : !FragmentAtOutOfLine(hint, event, end)) {
       ++next;  // a place in a line that may be kept
       continue;
     }
@@ -165,20 +175,20 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
     const std::size_t start =
         before == 0 ? known : std::max(known, before_word * 64 + 64 - __builtin_clzll(before));
     if (static_cast<unsigned char>(base[start]) <= 0x20) break;
-    if (start != run_to) {
-      if (run_to != run_from) {
-        if (count == kMostRuns) break;
-        runs[count++] = RemovedRun{base + run_from, base + run_to};
-      }
-      run_from = start;
-    }
-    run_to = known = lf + 1;
+    // A line that does not follow the last one ends the run before it, if
+    // any, and begins one: without a branch, which would go either way (the
+    // slot is written over where no run ends).
+    const bool apart = start != known;
+    *out = RemovedRun{base + run_from, base + known};
+    out += apart & (run_from != known);
+    run_from = apart ? start : run_from;
+    known = lf + 1;
     next = past;
   }
-  if (run_to != run_from) runs[count++] = RemovedRun{base + run_from, base + run_to};
+  if (run_from != known) *out++ = RemovedRun{base + run_from, base + known};
   next_ = next;
   line = base + known;
-  return count;
+  return out - runs;
 }
 
 const char* LineSplitter::WriteLineByRules(const char* line, const char* end) {
