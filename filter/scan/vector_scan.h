@@ -563,11 +563,12 @@ unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t s
     }
     lfs &= keep;
     // Without an LF, the step's end stands for it (or its last byte, where
-    // the count of zero bits could not be 64 without a test): the CR put
-    // there is written over by the bytes stored again from there on,
-    // unmoved.
+    // the count of zero bits could not be 64 without a test, or the step is
+    // shorter than 64 bytes): the CR put there is written over by the bytes
+    // stored again from there on, unmoved.
 #if defined(__BMI__)
-    const std::size_t at = _tzcnt_u64(lfs);
+    const std::size_t at =
+        kStep == 64 ? _tzcnt_u64(lfs) : __builtin_ctzll(lfs | std::uint64_t{1} << (kStep - 1));
 #else
     const std::size_t at = __builtin_ctzll(lfs | std::uint64_t{1} << (kStep - 1));
 #endif
