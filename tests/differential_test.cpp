@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -393,6 +394,56 @@ TEST(LineCountTest, AgreesByteByByteThroughLongRunsOfBlanks) {
           ASSERT_EQ(CountTextLines(text.data(), text.size()), by_bytes(text))
               << "text: " << Escaped(text) << ", " << scans << " scans";
         }
+      }
+    }
+  }
+}
+
+// The copy of LF text held to a copy byte by byte, from bytes that end
+// where they may be read, in a block of their own, and into room that ends
+// at the slack, so that the sanitizer build sees any access beyond either:
+// lines of every length up to two steps and more (the longer ones give a step
+// without an LF, the shorter two or more LFs), with CR LF and with
+// indentation, as a whole and cut at each length.
+TEST(CopyTest, AgreesByteByByteAndStaysInItsBytes) {
+  const auto by_bytes = [](std::string_view text) {
+    std::string out;
+    bool line_start = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '\n') {
+        if (!line_start) out += "\r\n";
+        line_start = true;
+      } else if (!line_start || static_cast<unsigned char>(c) > 0x20) {
+        if (c != '\r' || i + 1 == text.size() || text[i + 1] != '\n') out += c;
+        line_start = false;
+      }
+    }
+    return out;
+  };
+  for (const std::string_view scans : {"wide", "narrow", "plain"}) {
+    const HeldScans held(scans);
+    for (std::size_t length = 1; length < 140; ++length) {
+      const std::string line(length, 'a');
+      std::string text;
+      for (const char* const ending : {"\n", "\r\n", "\n  \t", "\n\n"}) text += line + ending;
+      text += line + "\n";
+      for (std::size_t size = 0; size <= text.size(); ++size) {
+        const std::string_view whole(text.data(), size);
+        // Whole lines, and the blanks after the last, as the copy is given.
+        const std::size_t after_lf = whole.rfind('\n') + 1;  // 0 where none
+        const std::size_t lines =
+            whole.find_first_not_of(" \t", after_lf) == std::string_view::npos ? size : after_lf;
+        const std::string_view copied(text.data(), lines);
+        const std::unique_ptr<char[]> bytes(new char[size + 1]);
+        bytes[0] = 'z';  // the byte before, which the copy may look at
+        std::memcpy(bytes.get() + 1, text.data(), size);
+        const std::string expected = by_bytes(copied);
+        const std::unique_ptr<char[]> out(new char[expected.size() + kCopySlack]);
+        char* const end = CopyEndingLinesWithCrLf(bytes.get() + 1, lines, size, out.get());
+        ASSERT_EQ(Escaped(std::string(out.get(), end)), Escaped(expected))
+            << "text: " << Escaped(copied) << ", " << size - lines << " bytes after it, " << scans
+            << " scans";
       }
     }
   }
