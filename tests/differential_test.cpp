@@ -275,7 +275,9 @@ TEST_P(DifferentialTest, RunAgreesOnALoneLfAtEachOffset) {
 // their first and last bytes among them: after a blank line, where events
 // are rare, and after lines that all hold the fragment, where they are
 // dense. The fragment's first and last bytes are tested apart from its
-// middle, so it stands there too, and cut by a line end.
+// middle, so it stands there too, and cut by a line end. Dense too: a
+// fragment of 8 to 16 bytes, which the splitter compares by two words, in
+// lines that hold it and lines that hold it but for a byte of its second.
 void CompareEachOddityAtEachOffsetOfCrLfText(std::size_t block_size) {
   TempDir dir;
   const std::string path = dir / "in";
@@ -286,17 +288,22 @@ void CompareEachOddityAtEachOffsetOfCrLfText(std::size_t block_size) {
   // a step.
   std::string lines = "c\r\n\r\n";
   for (int i = 0; i < 7; ++i) lines += std::string(60, 'd') + "\r\n";
-  const std::string starts[] = {"c\r\n\r\n", dense, lines};
+  const std::string long_fragment = "q#z-4567-9#z";
+  std::string dense_long;
+  for (int i = 0; i < 12; ++i) dense_long += i % 2 ? "aq#z-4567-9#zb\r\n" : "aq#z-4567+9#zb\r\n";
+  const std::pair<std::string, std::string> starts[] = {
+      {"c\r\n\r\n", fragment}, {dense, fragment}, {lines, fragment}, {dense_long, long_fragment}};
   const std::string oddities[] = {"\n",     "\r",  "\x1A",    "\r\n ",  "\r\n\r\n",
                                   "\r\n\t", "q#z", "q\r\n#z", "\r\r\n", "\x1A\n"};
   std::string rest;
   for (int i = 0; i < 20; ++i) rest += std::string(50 + i, 'b') + "\r\n";
-  for (const std::string& start : starts) {
+  for (const auto& [start, sought] : starts) {
     for (const std::string& oddity : oddities) {
       for (std::size_t at = 1; at < 140; at += kRoundsDivisor) {
         const std::string input = start + std::string(at, 'a') + oddity + "a\r\n" + rest;
-        ASSERT_TRUE(RunAgreesWithTheReference(path, input, fragment, block_size))
-            << Escaped(oddity) << " at " << at << " after " << Escaped(start);
+        ASSERT_TRUE(RunAgreesWithTheReference(path, input, sought, block_size))
+            << Escaped(oddity) << " at " << at << " after " << Escaped(start) << ", fragment "
+            << sought;
       }
     }
   }
