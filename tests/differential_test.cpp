@@ -313,6 +313,30 @@ TEST_P(DifferentialTest, RunAgreesOnEachOddityAtEachOffsetOfCrLfText) {
   CompareEachOddityAtEachOffsetOfCrLfText(GetParam());
 }
 
+// Dense CR LF lines that hold a fragment of 8 to 16 bytes, the lengths
+// compared a word at a time, or bytes that differ from it in one byte of
+// either word only, its first and last bytes the same, so that they are
+// places of it that are no occurrence.
+TEST(DenseLinesTest, LongerFragmentsAgreeWithTheReference) {
+  TempDir dir;
+  const std::string path = dir / "in";
+  std::mt19937 random(20261219);
+  for (std::size_t length = 8; length <= 16; ++length) {
+    std::string fragment;
+    for (std::size_t k = 0; k < length; ++k) fragment += static_cast<char>('a' + k);
+    for (const std::size_t differs : {std::size_t{1}, length - 2}) {
+      std::string near = fragment;
+      near[differs] = 'Z';
+      std::string input;
+      for (int i = 0; i < 600; ++i) {
+        input += "x" + std::string(random() % 30, 'y') + (random() % 2 ? fragment : near) + "w\r\n";
+      }
+      ASSERT_TRUE(RunAgreesWithTheReference(path, input, fragment, kDefaultBlockSize))
+          << "fragment " << fragment << ", differing at " << differs;
+    }
+  }
+}
+
 TEST_P(DifferentialTest, RunAgreesOnIndentedLfText) {
   CompareWithTheReference(GetParam(), IndentedLfText, 300);
 }
