@@ -4,12 +4,13 @@
 // Input layout: byte 0 picks the block size (its low six bits, modulo the
 // number of sizes), whether the scans are held to the plain C++ kernels of
 // other processors (bit 6) and whether they may use their widest vectors
-// (its high bit). Byte 1 below 8 is the fragment's length, then the fragment,
-// then the file's contents. Byte 1 from 8 on asks for several fragments:
-// 1 + byte1 / 8 of them, each a length byte (modulo 40) and its bytes, then
-// the file's contents; its low three bits pick the set matcher: the one
-// chosen for the set, the portable one with its vector filter or its hash
-// filter, or Hyperscan where it is built in. A run of an input of odd size
+// (its high bit). Byte 1 below 8 picks the fragment's length (0, 1, 2, 4,
+// 6, 8, 13 or 16: each way the splitter compares a fragment), then the
+// fragment, then the file's contents. Byte 1 from 8 on asks for several
+// fragments: 1 + byte1 / 8 of them, each a length byte (modulo 40) and its
+// bytes, then the file's contents; its low three bits pick the set matcher:
+// the one chosen for the set, the portable one with its vector filter or its
+// hash filter, or Hyperscan where it is built in. A run of an input of odd size
 // counts the lines it writes, which takes the writers' other path, and the
 // counts are checked too.
 #include <unistd.h>
@@ -121,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSet(data, size, block_size, path);
     return 0;
   }
-  const std::size_t fragment_size = std::min<std::size_t>(data[1] % 8, size - 2);
+  static constexpr std::size_t kFragmentSizes[] = {0, 1, 2, 4, 6, 8, 13, 16};
+  const std::size_t fragment_size = std::min<std::size_t>(kFragmentSizes[data[1]], size - 2);
   const std::string fragment(reinterpret_cast<const char*>(data) + 2, fragment_size);
   const std::string input(reinterpret_cast<const char*>(data) + 2 + fragment_size,
                           size - 2 - fragment_size);
