@@ -133,7 +133,8 @@ class LineSplitter {
     // `at` is an occurrence of the fragment of `hint`: where the span's LF
     // words are marked and hold no LF without its CR from `line` on, passes
     // the lines up to the first event that is not a place of the fragment,
-    // the span's inner words or kMostRuns runs of removed lines, and writes
+    // a removed line whose LF is an event or that begins with a blank, the
+    // span's inner words or kMostRuns runs of removed lines, and writes
     // the runs to `runs`, which has room for kMostRuns + 1 (the lines
     // between them are kept). Answers how many, and moves `line` to the
     // line start where it stopped; leaves it where it passed nothing.
@@ -186,7 +187,7 @@ class LineSplitter {
     const char* SearchLineStart(const char* known, const char* at) const;
     const char* SearchLineStop(const char* from) const;
     // PassPlainLines() once it may pass lines.
-    std::size_t PassPlainLinesFrom(const char*& line, const FragmentEnds& hint, const char* end,
+    std::size_t PassPlainLinesFrom(const char*& line, const FragmentEnds& ends, const char* end,
                                    RemovedRun* runs);
     // Scans the next span, from `from` or where the last one ended, up to
     // its first event at or after `from`.
