@@ -136,10 +136,10 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
   // while equal.
   std::size_t run_from = known;
   while (out != runs + kMostRuns) {
-    const std::size_t place = offsets[next], word = place / 64;
+    const std::size_t place = offsets[next];
     // Not the first word, and the next one whole (nor the mark past the
     // last event): one test for all.
-    if (word - 1 >= inner_words) break;
+    if (place / 64 - 1 >= inner_words) break;
     const char* const event = base + place;
     // Any other event stands on a CR, an LF or an end mark, which the
     // fragment does not begin with: the caller takes it.
@@ -150,30 +150,16 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
       ++next;  // a place in a line that may be kept
       continue;
     }
-    // Its LF and the one before it: mostly in its word or the one next to
-    // it, as often in either, so both are taken at once by masks, not
-    // choices, as in PlainLineAround(); a longer line a word at a time.
-    const std::uint64_t lfs = lf_bits[word];
-    const std::uint64_t below = ~(~std::uint64_t{0} << place % 64);
-    const std::uint64_t none_before = std::uint64_t{0} - ((lfs & below) == 0);
-    const std::uint64_t none_after = std::uint64_t{0} - ((lfs & ~below) == 0);
-    std::uint64_t before = (lfs & below) | (lf_bits[word - 1] & none_before);
-    std::uint64_t after = (lfs & ~below) | (lf_bits[word + 1] & none_after);
-    std::size_t after_word = word + (none_after & 1);
-    while (after == 0 && ++after_word < inner_words + 2) after = lf_bits[after_word];
-    if (after == 0) break;
-    const std::size_t lf = after_word * 64 + __builtin_ctzll(after);
+    const LfsAround around(lf_bits, place);
+    std::size_t lf;
+    if (!around.LfAfter(lf_bits, inner_words, lf)) break;
     // Other places in the line may be passed; any other event before its LF
     // or at it (an LF before blanks) leaves the line to the caller.
     std::size_t past = next + 1;
     while (offsets[past] < lf && static_cast<unsigned char>(base[offsets[past]]) == hint.first)
       ++past;
     if (offsets[past] <= lf) break;
-    // Its start: after the LF before it, not before `known`.
-    std::size_t before_word = word - (none_before & 1);
-    while (before == 0 && before_word * 64 > known) before = lf_bits[--before_word];
-    const std::size_t start =
-        before == 0 ? known : std::max(known, before_word * 64 + 64 - __builtin_clzll(before));
+    const std::size_t start = around.LineStart(lf_bits, known);
     if (static_cast<unsigned char>(base[start]) <= 0x20) break;
     // A line that does not follow the last one ends the run before it, if
     // any, and begins one: without a branch, which would go either way (the

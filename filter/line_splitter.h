@@ -93,31 +93,14 @@ class LineSplitter {
       if (known < words_from_ || known < clean_from_ || next_ >= count_ ||
           base_ + offsets_[next_] != at)
         return false;
-      const std::size_t place = at - base_, word = place / 64;
+      const std::size_t place = at - base_;
       // Not the first word, and the next one whole: one test for both.
-      if (word - 1 >= inner_words_) return false;
-      const std::uint64_t lfs = lf_bits_[word];
-      const std::uint64_t below = ~(~std::uint64_t{0} << place % 64);
-      // Masks, not choices, as in LineStart() and LineStop(); a line
-      // longer than that searched a word at a time.
-      const std::uint64_t none_before = std::uint64_t{0} - ((lfs & below) == 0);
-      const std::uint64_t none_after = std::uint64_t{0} - ((lfs & ~below) == 0);
-      std::uint64_t before = (lfs & below) | (lf_bits_[word - 1] & none_before);
-      std::uint64_t after = (lfs & ~below) | (lf_bits_[word + 1] & none_after);
-      std::size_t after_word = word + (none_after & 1);
-      while (after == 0) {
-        if (++after_word >= inner_words_ + 2) return false;  // the whole words
-        after = lf_bits_[after_word];
-      }
-      const std::size_t lf = after_word * 64 + __builtin_ctzll(after);
+      if (place / 64 - 1 >= inner_words_) return false;
+      const LfsAround around(lf_bits_, place);
+      std::size_t lf;
       // The event after it, or the mark past the last one.
-      if (offsets_[next_ + 1] < lf) return false;
-      const std::size_t from = known - base_;
-      std::size_t before_word = word - (none_before & 1);
-      while (before == 0 && before_word * 64 > from) before = lf_bits_[--before_word];
-      start = before == 0
-                  ? known
-                  : std::max(known, base_ + (before_word * 64 + 64 - __builtin_clzll(before)));
+      if (!around.LfAfter(lf_bits_, inner_words_, lf) || offsets_[next_ + 1] < lf) return false;
+      start = base_ + around.LineStart(lf_bits_, known - base_);
       if (static_cast<unsigned char>(*start) <= 0x20) return false;
       stop = base_ + lf;
       ++next_;
@@ -184,6 +167,47 @@ class LineSplitter {
     }
 
    private:
+    // The LFs around `place`, a place in the span's inner words (not the
+    // first word, the next one whole): mostly in its word or the one next
+    // to it, as often in either, so both are taken at once by masks, not
+    // choices; a longer line a word at a time.
+    class LfsAround {
+     public:
+      [[gnu::always_inline]] LfsAround(const std::uint64_t* lf_bits, std::size_t place)
+          : word_(place / 64) {
+        const std::uint64_t lfs = lf_bits[word_];
+        const std::uint64_t below = ~(~std::uint64_t{0} << place % 64);
+        none_before_ = std::uint64_t{0} - ((lfs & below) == 0);
+        none_after_ = std::uint64_t{0} - ((lfs & ~below) == 0);
+        before_ = (lfs & below) | (lf_bits[word_ - 1] & none_before_);
+        after_ = (lfs & ~below) | (lf_bits[word_ + 1] & none_after_);
+      }
+      // The first LF from the place on, where it stands in the `inner_words`
+      // words and the one after them; answers false where it does not.
+      [[gnu::always_inline]] bool LfAfter(const std::uint64_t* lf_bits, std::size_t inner_words,
+                                          std::size_t& lf) const {
+        std::uint64_t after = after_;
+        std::size_t after_word = word_ + (none_after_ & 1);
+        while (after == 0 && ++after_word < inner_words + 2) after = lf_bits[after_word];
+        if (after == 0) return false;
+        lf = after_word * 64 + __builtin_ctzll(after);
+        return true;
+      }
+      // The start of its line: after the last LF before the place, and not
+      // before `known`, a line start.
+      [[gnu::always_inline]] std::size_t LineStart(const std::uint64_t* lf_bits,
+                                                   std::size_t known) const {
+        std::uint64_t before = before_;
+        std::size_t before_word = word_ - (none_before_ & 1);
+        while (before == 0 && before_word * 64 > known) before = lf_bits[--before_word];
+        return before == 0 ? known
+                           : std::max(known, before_word * 64 + 64 - __builtin_clzll(before));
+      }
+
+     private:
+      std::size_t word_;
+      std::uint64_t none_before_, none_after_, before_, after_;
+    };
     const char* SearchLineStart(const char* known, const char* at) const;
     const char* SearchLineStop(const char* from) const;
     // PassPlainLines() once it may pass lines.
