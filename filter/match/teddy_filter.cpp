@@ -33,6 +33,10 @@ TeddyFilter::TeddyFilter(const std::vector<std::string>& fragments) {
   std::size_t shortest = masks_.sets == 2 ? TeddyMasks::kMostWidth : TeddyMasks::kMostWidth - 1;
   for (const std::string& fragment : fragments) shortest = std::min(shortest, fragment.size());
   masks_.width = shortest;
+  masks_.below_0x80 = std::all_of(fragments.begin(), fragments.end(), [&](const std::string& f) {
+    return std::all_of(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(shortest),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+  });
   // Neighbours in sorted order share their first bytes most: a run of them
   // per bucket lets the fewest places through.
   const std::size_t buckets = kBucketsPerSet * masks_.sets;

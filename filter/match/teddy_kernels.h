@@ -68,15 +68,17 @@ struct Avx2 {
 // The buckets that may begin at each of the kWidth places from p (a byte
 // that is not zero where one may), for the first kBytes bytes of the
 // fragments, in any of kSets (1 or 2) sets of masks: reads p[0] to
-// p[kWidth + kBytes - 2]. The sets share the nibbles.
-template <class V, std::size_t kBytes, std::size_t kSets>
+// p[kWidth + kBytes - 2]. The sets share the nibbles. kBelow0x80: each
+// fragment's first kBytes bytes are below 0x80 (TeddyMasks::below_0x80).
+template <class V, std::size_t kBytes, std::size_t kSets, bool kBelow0x80>
 typename V::Vector TeddyCandidates(const TeddyMasks& masks, const unsigned char* p,
                                    typename V::Vector nibble) {
   // Unrolled by packs rather than loops, which compilers may leave rolled
   // with the vectors in memory.
   const auto candidates = [&]<std::size_t... kByte>(std::index_sequence<kByte...>) {
     const typename V::Vector bytes[] = {V::Load(p + kByte)...};
-    const typename V::Vector low[] = {V::And(bytes[kByte], nibble)...};
+    const typename V::Vector low[] = {
+        (kBelow0x80 ? bytes[kByte] : V::And(bytes[kByte], nibble))...};
     const typename V::Vector high[] = {V::HighNibbles(bytes[kByte], nibble)...};
     const auto in_set = [&](std::size_t set) {
       typename V::Vector buckets = V::Splat(0xFF);
@@ -117,14 +119,14 @@ const unsigned char* TeddyConfirmed(const TeddyMasks& masks, const unsigned char
 // A place the nibbles let through is looked up in `confirm` before it is
 // answered, so that text where they let many through does not leave the
 // loop for each. Two vectors a step, with one test for both.
-template <class V, std::size_t kBytes, std::size_t kSets>
+template <class V, std::size_t kBytes, std::size_t kSets, bool kBelow0x80>
 const unsigned char* TeddyFindWith(const TeddyMasks& masks, const unsigned char* p,
                                    const unsigned char* end) {
   const auto nibble = V::Splat(0x0F);
   constexpr auto kReach = static_cast<std::ptrdiff_t>(V::kWidth + kBytes - 1);
   for (; end - p >= kReach + static_cast<std::ptrdiff_t>(V::kWidth); p += 2 * V::kWidth) {
-    const auto buckets = TeddyCandidates<V, kBytes, kSets>(masks, p, nibble);
-    const auto next = TeddyCandidates<V, kBytes, kSets>(masks, p + V::kWidth, nibble);
+    const auto buckets = TeddyCandidates<V, kBytes, kSets, kBelow0x80>(masks, p, nibble);
+    const auto next = TeddyCandidates<V, kBytes, kSets, kBelow0x80>(masks, p + V::kWidth, nibble);
     if (!V::Any(V::Or(buckets, next))) continue;
     if (const unsigned char* at = TeddyConfirmed<V, kBytes>(masks, p, buckets)) return at;
     if (const unsigned char* at = TeddyConfirmed<V, kBytes>(masks, p + V::kWidth, next)) {
@@ -132,32 +134,39 @@ const unsigned char* TeddyFindWith(const TeddyMasks& masks, const unsigned char*
     }
   }
   for (; end - p >= kReach; p += V::kWidth) {
-    const auto buckets = TeddyCandidates<V, kBytes, kSets>(masks, p, nibble);
+    const auto buckets = TeddyCandidates<V, kBytes, kSets, kBelow0x80>(masks, p, nibble);
     if (const unsigned char* at = TeddyConfirmed<V, kBytes>(masks, p, buckets)) return at;
   }
   return p;
 }
 
-template <class V, std::size_t kSets>
+template <class V, std::size_t kSets, bool kBelow0x80>
 const unsigned char* TeddyFindInSets(const TeddyMasks& masks, const unsigned char* p,
                                      const unsigned char* end) {
   switch (masks.width) {
     case 1:
-      return TeddyFindWith<V, 1, kSets>(masks, p, end);
+      return TeddyFindWith<V, 1, kSets, kBelow0x80>(masks, p, end);
     case 2:
-      return TeddyFindWith<V, 2, kSets>(masks, p, end);
+      return TeddyFindWith<V, 2, kSets, kBelow0x80>(masks, p, end);
     case 3:
-      return TeddyFindWith<V, 3, kSets>(masks, p, end);
+      return TeddyFindWith<V, 3, kSets, kBelow0x80>(masks, p, end);
     default:
-      return TeddyFindWith<V, 4, kSets>(masks, p, end);
+      return TeddyFindWith<V, 4, kSets, kBelow0x80>(masks, p, end);
   }
+}
+
+template <class V, bool kBelow0x80>
+const unsigned char* TeddyFindBelow(const TeddyMasks& masks, const unsigned char* p,
+                                    const unsigned char* end) {
+  return masks.sets == 1 ? TeddyFindInSets<V, 1, kBelow0x80>(masks, p, end)
+                         : TeddyFindInSets<V, 2, kBelow0x80>(masks, p, end);
 }
 
 template <class V>
 const unsigned char* TeddyFindIn(const TeddyMasks& masks, const unsigned char* p,
                                  const unsigned char* end) {
-  return masks.sets == 1 ? TeddyFindInSets<V, 1>(masks, p, end)
-                         : TeddyFindInSets<V, 2>(masks, p, end);
+  return masks.below_0x80 ? TeddyFindBelow<V, true>(masks, p, end)
+                          : TeddyFindBelow<V, false>(masks, p, end);
 }
 
 }  // namespace

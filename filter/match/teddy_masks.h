@@ -18,6 +18,10 @@ struct TeddyMasks {
   static constexpr std::size_t kMostSets = 2;
   std::size_t width = 0;
   std::size_t sets = 1;
+  // Whether each fragment's first `width` bytes are below 0x80: the byte
+  // shuffle then takes a text byte as it is for its low nibble, as one of
+  // 0x80 or more finds no bucket there anyway.
+  bool below_0x80 = false;
   // Each table twice over, for the two 16-byte lanes of a 32-byte vector.
   alignas(32) unsigned char low[kMostSets][kMostWidth][32] = {};
   alignas(32) unsigned char high[kMostSets][kMostWidth][32] = {};
