@@ -117,18 +117,32 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
                                                                        const FragmentEnds& ends,
                                                                        const char* end,
                                                                        RemovedRun* runs) {
+  const std::size_t length = ends.length;
+  if (length >= 8 && length <= 16) {
+    // The most common fragments, compared by two words without a call. A
+    // place stands where the scan read the fragment's last byte, before
+    // `end`, so the words are there.
+    const std::uint64_t head = WordAt<std::uint64_t>(ends.bytes);
+    const std::uint64_t tail = WordAt<std::uint64_t>(ends.bytes + length - 8);
+    return PassPlainLinesWith(line, ends.first, runs, [=](const char* place) {
+      return WordAt<std::uint64_t>(place) == head &&
+             WordAt<std::uint64_t>(place + length - 8) == tail;
+    });
+  }
   // Its own copy, which the runs written cannot change.
   const FragmentEnds hint = ends;
+  return PassPlainLinesWith(line, hint.first, runs, [&hint, end](const char* place) {
+    return FragmentAtOutOfLine(hint, place, end);
+  });
+}
+
+template <class Occurs>
+[[gnu::always_inline]] inline std::size_t LineSplitter::Events::PassPlainLinesWith(
+    const char*& line, unsigned char first, RemovedRun* runs, Occurs occurs) {
+  // Copies, which the runs written cannot change.
   const char* const base = base_;
   const std::uint32_t* const offsets = offsets_;
-  const std::uint64_t* const lf_bits = lf_bits_;
   const std::size_t inner_words = inner_words_;
-  // Fragments of 8 to 16 bytes, the most common, compared by two words.
-  const std::size_t length = hint.length;
-  const bool two_words = length >= 8 && length <= 16;
-  const std::uint64_t head = two_words ? WordAt<std::uint64_t>(hint.bytes) : 0;
-  const std::uint64_t tail = two_words ? WordAt<std::uint64_t>(hint.bytes + length - 8) : 0;
-  const char* const last_start = end - length;
   std::size_t next = next_;
   std::size_t known = line - base;  // a line start: the lines before it are passed
   RemovedRun* out = runs;
@@ -143,23 +157,20 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
     const char* const event = base + place;
     // Any other event stands on a CR, an LF or an end mark, which the
     // fragment does not begin with: the caller takes it.
-    if (static_cast<unsigned char>(*event) != hint.first) break;
-    if (two_words ? event > last_start || WordAt<std::uint64_t>(event) != head ||
-                        WordAt<std::uint64_t>(event + length - 8) != tail
-                  : !FragmentAtOutOfLine(hint, event, end)) {
+    if (static_cast<unsigned char>(*event) != first) break;
+    if (!occurs(event)) {
       ++next;  // a place in a line that may be kept
       continue;
     }
-    const LfsAround around(lf_bits, place);
+    const LfsAround around(lf_bits_, place);
     std::size_t lf;
-    if (!around.LfAfter(lf_bits, inner_words, lf)) break;
+    if (!around.LfAfter(lf_bits_, inner_words, lf)) break;
     // Other places in the line may be passed; any other event before its LF
     // or at it (an LF before blanks) leaves the line to the caller.
     std::size_t past = next + 1;
-    while (offsets[past] < lf && static_cast<unsigned char>(base[offsets[past]]) == hint.first)
-      ++past;
+    while (offsets[past] < lf && static_cast<unsigned char>(base[offsets[past]]) == first) ++past;
     if (offsets[past] <= lf) break;
-    const std::size_t start = around.LineStart(lf_bits, known);
+    const std::size_t start = around.LineStart(lf_bits_, known);
     if (static_cast<unsigned char>(base[start]) <= 0x20) break;
     // A line that does not follow the last one ends the run before it, if
     // any, and begins one: without a branch, which would go either way (the

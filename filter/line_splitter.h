@@ -213,6 +213,11 @@ class LineSplitter {
     // PassPlainLines() once it may pass lines.
     std::size_t PassPlainLinesFrom(const char*& line, const FragmentEnds& ends, const char* end,
                                    RemovedRun* runs);
+    // Its loop, with `occurs` telling whether the fragment, whose first byte
+    // is `first`, begins at a place.
+    template <class Occurs>
+    std::size_t PassPlainLinesWith(const char*& line, unsigned char first, RemovedRun* runs,
+                                   Occurs occurs);
     // Scans the next span, from `from` or where the last one ended, up to
     // its first event at or after `from`.
     const char* ScanFrom(const char* from);
