@@ -77,6 +77,14 @@ TeddyFilter::TeddyFilter(const std::vector<std::string>& fragments) {
       }
     }
   }
+  if (masks_.sets == 2 && masks_.width == TeddyMasks::kMostWidth) {
+    for (std::size_t k = TeddyMasks::kOneSetFrom; k < masks_.width; ++k) {
+      for (std::size_t i = 0; i < 32; ++i) {
+        masks_.low[0][k][i] |= masks_.low[1][k][i];
+        masks_.high[0][k][i] |= masks_.high[1][k][i];
+      }
+    }
+  }
 }
 
 const char* TeddyFilter::Find(const char* from, const char* end) const {

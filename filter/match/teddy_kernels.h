@@ -68,11 +68,15 @@ struct Avx2 {
 // The buckets that may begin at each of the kWidth places from p (a byte
 // that is not zero where one may), for the first kBytes bytes of the
 // fragments, in any of kSets (1 or 2) sets of masks: reads p[0] to
-// p[kWidth + kBytes - 2]. The sets share the nibbles. kBelow0x80: each
-// fragment's first kBytes bytes are below 0x80 (TeddyMasks::below_0x80).
+// p[kWidth + kBytes - 2]. The sets share the nibbles; bytes from
+// TeddyMasks::kOneSetFrom on have one set for both (two sets, four bytes).
+// kBelow0x80: each fragment's first kBytes bytes are below 0x80
+// (TeddyMasks::below_0x80).
 template <class V, std::size_t kBytes, std::size_t kSets, bool kBelow0x80>
 typename V::Vector TeddyCandidates(const TeddyMasks& masks, const unsigned char* p,
                                    typename V::Vector nibble) {
+  constexpr std::size_t kSetsUpTo =
+      kSets == 2 && kBytes == TeddyMasks::kMostWidth ? TeddyMasks::kOneSetFrom : kBytes;
   // Unrolled by packs rather than loops, which compilers may leave rolled
   // with the vectors in memory.
   const auto candidates = [&]<std::size_t... kByte>(std::index_sequence<kByte...>) {
@@ -80,19 +84,18 @@ typename V::Vector TeddyCandidates(const TeddyMasks& masks, const unsigned char*
     const typename V::Vector low[] = {
         (kBelow0x80 ? bytes[kByte] : V::And(bytes[kByte], nibble))...};
     const typename V::Vector high[] = {V::HighNibbles(bytes[kByte], nibble)...};
+    const auto looked_up = [&](std::size_t set, std::size_t byte) {
+      return V::And(V::Shuffle(V::LoadTable(masks.low[set][byte]), low[byte]),
+                    V::Shuffle(V::LoadTable(masks.high[set][byte]), high[byte]));
+    };
     const auto in_set = [&](std::size_t set) {
       typename V::Vector buckets = V::Splat(0xFF);
-      ((buckets =
-            V::And(buckets, V::And(V::Shuffle(V::LoadTable(masks.low[set][kByte]), low[kByte]),
-                                   V::Shuffle(V::LoadTable(masks.high[set][kByte]), high[kByte])))),
-       ...);
+      ((kByte < kSetsUpTo ? buckets = V::And(buckets, looked_up(set, kByte)) : buckets), ...);
       return buckets;
     };
-    if constexpr (kSets == 1) {
-      return in_set(0);
-    } else {
-      return V::Or(in_set(0), in_set(1));
-    }
+    typename V::Vector buckets = kSets == 1 ? in_set(0) : V::Or(in_set(0), in_set(1));
+    ((kByte >= kSetsUpTo ? buckets = V::And(buckets, looked_up(0, kByte)) : buckets), ...);
+    return buckets;
   };
   return candidates(std::make_index_sequence<kBytes>{});
 }
