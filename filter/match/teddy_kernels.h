@@ -83,7 +83,8 @@ typename V::Vector TeddyCandidates(const TeddyMasks& masks, const unsigned char*
     const typename V::Vector bytes[] = {V::Load(p + kByte)...};
     const typename V::Vector low[] = {
         (kBelow0x80 ? bytes[kByte] : V::And(bytes[kByte], nibble))...};
-    const typename V::Vector high[] = {V::HighNibbles(bytes[kByte], nibble)...};
+    const typename V::Vector high[] = {
+        (kBelow0x80 && kByte >= kSetsUpTo ? nibble : V::HighNibbles(bytes[kByte], nibble))...};
     const auto looked_up = [&](std::size_t set, std::size_t byte) {
       return V::And(V::Shuffle(V::LoadTable(masks.low[set][byte]), low[byte]),
                     V::Shuffle(V::LoadTable(masks.high[set][byte]), high[byte]));
@@ -94,7 +95,14 @@ typename V::Vector TeddyCandidates(const TeddyMasks& masks, const unsigned char*
       return buckets;
     };
     typename V::Vector buckets = kSets == 1 ? in_set(0) : V::Or(in_set(0), in_set(1));
-    ((kByte >= kSetsUpTo ? buckets = V::And(buckets, looked_up(0, kByte)) : buckets), ...);
+    // There, where the low nibble's shuffle already stops every byte of
+    // 0x80 or more, the high nibble is not looked at: of the bytes below,
+    // it would stop few that the three before have let through.
+    const auto in_one_set = [&](std::size_t byte) {
+      return kBelow0x80 ? V::Shuffle(V::LoadTable(masks.low[0][byte]), low[byte])
+                        : looked_up(0, byte);
+    };
+    ((kByte >= kSetsUpTo ? buckets = V::And(buckets, in_one_set(kByte)) : buckets), ...);
     return buckets;
   };
   return candidates(std::make_index_sequence<kBytes>{});
