@@ -615,6 +615,9 @@ unsigned char* CopyLinesWithCrLfWith(const unsigned char* p, std::size_t size, s
   const auto step = [&](std::size_t wanted, std::uint64_t keep) {
     std::uint64_t lfs = 0;
     [[maybe_unused]] auto suspect = V::Splat(0);
+    // The bytes it tests have not been read since the system wrote them
+    // (into L2 at best): asked for some steps ahead, they wait less.
+    if constexpr (kTests) __builtin_prefetch(p + i + 512);
     for (std::size_t k = 0; k < kStep; k += kWidth) {
       const auto cur = V::Load(p + i + k);
       lfs |= std::uint64_t{V::Mask(V::Equal(cur, lf))} << k;
