@@ -77,17 +77,25 @@ typename V::Vector TeddyCandidates(const TeddyMasks& masks, const unsigned char*
                                    typename V::Vector nibble) {
   constexpr std::size_t kSetsUpTo =
       kSets == 2 && kBytes == TeddyMasks::kMostWidth ? TeddyMasks::kOneSetFrom : kBytes;
+  // The last byte's high nibble is not looked at where the shuffle of the
+  // byte as it is already stops every byte of 0x80 or more: of the bytes
+  // below, it would stop few that the bytes before have let through, and
+  // the places it lets through are checked against `confirm`. One byte
+  // alone has no such check.
+  constexpr bool kLastByLowNibble = kBelow0x80 && kBytes >= 2;
   // Unrolled by packs rather than loops, which compilers may leave rolled
   // with the vectors in memory.
   const auto candidates = [&]<std::size_t... kByte>(std::index_sequence<kByte...>) {
     const typename V::Vector bytes[] = {V::Load(p + kByte)...};
     const typename V::Vector low[] = {
         (kBelow0x80 ? bytes[kByte] : V::And(bytes[kByte], nibble))...};
-    const typename V::Vector high[] = {
-        (kBelow0x80 && kByte >= kSetsUpTo ? nibble : V::HighNibbles(bytes[kByte], nibble))...};
+    const typename V::Vector high[] = {(kLastByLowNibble && kByte == kBytes - 1
+                                            ? nibble
+                                            : V::HighNibbles(bytes[kByte], nibble))...};
     const auto looked_up = [&](std::size_t set, std::size_t byte) {
-      return V::And(V::Shuffle(V::LoadTable(masks.low[set][byte]), low[byte]),
-                    V::Shuffle(V::LoadTable(masks.high[set][byte]), high[byte]));
+      const auto by_low = V::Shuffle(V::LoadTable(masks.low[set][byte]), low[byte]);
+      if (kLastByLowNibble && byte == kBytes - 1) return by_low;
+      return V::And(by_low, V::Shuffle(V::LoadTable(masks.high[set][byte]), high[byte]));
     };
     const auto in_set = [&](std::size_t set) {
       typename V::Vector buckets = V::Splat(0xFF);
@@ -95,14 +103,7 @@ typename V::Vector TeddyCandidates(const TeddyMasks& masks, const unsigned char*
       return buckets;
     };
     typename V::Vector buckets = kSets == 1 ? in_set(0) : V::Or(in_set(0), in_set(1));
-    // There, where the low nibble's shuffle already stops every byte of
-    // 0x80 or more, the high nibble is not looked at: of the bytes below,
-    // it would stop few that the three before have let through.
-    const auto in_one_set = [&](std::size_t byte) {
-      return kBelow0x80 ? V::Shuffle(V::LoadTable(masks.low[0][byte]), low[byte])
-                        : looked_up(0, byte);
-    };
-    ((kByte >= kSetsUpTo ? buckets = V::And(buckets, in_one_set(kByte)) : buckets), ...);
+    ((kByte >= kSetsUpTo ? buckets = V::And(buckets, looked_up(0, kByte)) : buckets), ...);
     return buckets;
   };
   return candidates(std::make_index_sequence<kBytes>{});
