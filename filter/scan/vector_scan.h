@@ -363,6 +363,47 @@ template <class V, bool kWithFragment>
   return at - p;
 }
 
+// What the passes of dense CR LF blocks below ask of the 64 bytes at `at`:
+// a vector that is zero unless they hold something odd, their LFs after
+// the first byte (`after`) and their places of the fragment.
+template <class V, bool kWithFragment>
+[[gnu::always_inline]] inline typename V::Vector LookAtDenseBlock(
+    const unsigned char* at, std::size_t last_offset, const typename V::Vector (&splats)[7],
+    std::uint64_t& after, std::uint64_t& places) {
+  auto odd = V::Splat(0);
+  after = places = 0;
+  for (std::size_t k = 0; k < 64; k += V::kWidth) {
+    typename V::Vector fragment;
+    std::uint32_t after_here;
+    odd = V::Or(odd,
+                OddInCrLfText<V, kWithFragment>(at + k, last_offset, splats, fragment, after_here));
+    after |= std::uint64_t{after_here} << k;
+    if constexpr (kWithFragment) places |= std::uint64_t{V::Mask(fragment)} << k;
+  }
+  return odd;
+}
+
+// Marks the LFs of the block at `offset` in `*lf_out`, from `after` and
+// `lf_in` (whether it begins with an LF, which it sets for the next), and
+// writes its places as events from events[n] on, moving n past them.
+[[gnu::always_inline]] inline void PassDenseBlock(std::uint32_t offset, std::uint64_t* lf_out,
+                                                  std::uint64_t& lf_in, std::uint32_t* events,
+                                                  std::size_t& n, std::uint64_t after,
+                                                  std::uint64_t places) {
+  constexpr std::uint64_t kNoEvent = std::uint64_t{1} << 63;  // keeps ctz defined; written over
+  *lf_out = after << 1 | lf_in;
+  lf_in = after >> 63;
+  // The first is written whether it is there or not (the slack of
+  // `events` takes it): most blocks hold one or none, few two.
+  const std::size_t found = __builtin_popcountll(places);
+  events[n] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places | kNoEvent));
+  places &= places - 1;
+  for (std::size_t k = n + 1; places != 0; places &= places - 1) {
+    events[k++] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places));
+  }
+  n += found;
+}
+
 // PassCrLfBlocks() where events are dense: marks the LFs of the blocks it
 // passes, as their lines are found in them, and writes the places of the
 // fragment as events (in `events` from `count` on, as FindLineEvents()
@@ -373,34 +414,55 @@ template <class V, bool kWithFragment>
                                                   const typename V::Vector (&splats)[7],
                                                   std::uint64_t* lf_bits, std::uint32_t* events,
                                                   std::size_t& count) {
-  constexpr std::uint64_t kNoEvent = std::uint64_t{1} << 63;  // keeps ctz defined; written over
-  std::uint64_t lf_in = 0;  // whether the block at i begins with an LF
+  std::uint64_t lf_in = 0;
   std::size_t n = count;
   std::uint64_t* lf_out = lf_bits + i / 64;  // a pointer, not an index: fewer operations
   for (; i < stop; i += 64, ++lf_out) {
-    auto odd = V::Splat(0);
-    std::uint64_t after = 0, places = 0;
-    for (std::size_t k = 0; k < 64; k += V::kWidth) {
-      typename V::Vector fragment;
-      std::uint32_t after_here;
-      odd = V::Or(odd, OddInCrLfText<V, kWithFragment>(p + i + k, last_offset, splats, fragment,
-                                                       after_here));
-      after |= std::uint64_t{after_here} << k;
-      if constexpr (kWithFragment) places |= std::uint64_t{V::Mask(fragment)} << k;
+    std::uint64_t after, places;
+    if (V::Any(LookAtDenseBlock<V, kWithFragment>(p + i, last_offset, splats, after, places)))
+      break;
+    PassDenseBlock(static_cast<std::uint32_t>(i), lf_out, lf_in, events, n, after, places);
+  }
+  count = n;
+  return i;
+}
+
+// PassDenseCrLfBlocks() two blocks a step, one test and one branch for
+// both: the first pass of a span's dense blocks, which mostly takes the
+// whole span where odd bytes are rare. Later passes, which begin after
+// odd bytes, take PassDenseCrLfBlocks(), which looks at no block beyond
+// the one that stops it.
+template <class V, bool kWithFragment>
+[[gnu::noinline]] std::size_t PassDenseCrLfPairs(const unsigned char* p, std::size_t i,
+                                                 std::size_t stop, std::size_t last_offset,
+                                                 const typename V::Vector (&splats)[7],
+                                                 std::uint64_t* lf_bits, std::uint32_t* events,
+                                                 std::size_t& count) {
+  std::uint64_t lf_in = 0;
+  std::size_t n = count;
+  std::uint64_t* lf_out = lf_bits + i / 64;
+  const auto pass = [&](std::uint64_t after, std::uint64_t places) {
+    PassDenseBlock(static_cast<std::uint32_t>(i), lf_out++, lf_in, events, n, after, places);
+    i += 64;
+  };
+  while (stop - i >= 128) {
+    std::uint64_t after0, places0, after1, places1;
+    const auto odd0 =
+        LookAtDenseBlock<V, kWithFragment>(p + i, last_offset, splats, after0, places0);
+    const auto odd1 =
+        LookAtDenseBlock<V, kWithFragment>(p + i + 64, last_offset, splats, after1, places1);
+    if (V::Any(V::Or(odd0, odd1))) {
+      if (!V::Any(odd0)) pass(after0, places0);
+      count = n;
+      return i;
     }
-    if (V::Any(odd)) break;
-    *lf_out = after << 1 | lf_in;
-    lf_in = after >> 63;
-    // The first is written whether it is there or not (the slack of
-    // `events` takes it): most blocks hold one or none, few two.
-    const auto offset = static_cast<std::uint32_t>(i);
-    const std::size_t found = __builtin_popcountll(places);
-    events[n] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places | kNoEvent));
-    places &= places - 1;
-    for (std::size_t k = n + 1; places != 0; places &= places - 1) {
-      events[k++] = offset + static_cast<std::uint32_t>(__builtin_ctzll(places));
-    }
-    n += found;
+    pass(after0, places0);
+    pass(after1, places1);
+  }
+  if (i < stop) {  // one block left
+    std::uint64_t after, places;
+    if (!V::Any(LookAtDenseBlock<V, kWithFragment>(p + i, last_offset, splats, after, places)))
+      pass(after, places);
   }
   count = n;
   return i;
@@ -505,6 +567,12 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
       lf_text = crs == 0;
     }
     i += 64;
+  }
+  // The first pass of the dense blocks two at a time, the later ones,
+  // after odd bytes, one at a time.
+  if (i < blocks_end && !lf_text && p[i] != '\n') {
+    i = PassDenseCrLfPairs<V, kWithFragment>(p, i, blocks_end, last_offset, splats, lf_bits, events,
+                                             count);
   }
   while (i < blocks_end) {
     if (!lf_text) {
