@@ -11,8 +11,9 @@ namespace linesieve {
 // (one set, or two for 16 buckets), and for each of the first `width` bytes
 // of a fragment, which buckets of a set may hold a byte with a given low
 // nibble and a given high nibble. A place passes when one bucket takes each
-// of its `width` bytes by both nibbles. Plain data, so that the kernels of
-// every vector width can share it.
+// of its `width` bytes by both nibbles; the kernels look at some bytes by
+// fewer tables (TeddyCandidates()) and let a few more places through.
+// Plain data, so that the kernels of every vector width can share it.
 struct TeddyMasks {
   static constexpr std::size_t kMostWidth = 4;
   static constexpr std::size_t kMostSets = 2;
