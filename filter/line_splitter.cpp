@@ -298,7 +298,10 @@ std::size_t LineSplitter::Split(std::string_view lines) {
         const char* const to = KeepLfText(out, events_from, end, *hint);
         out = to;
         line = std::max(line, to);
-        event = events_.NextFrom(std::max(events_from, to));
+        // Blanks that begin the line at `to` are events of the LF before
+        // them, which the scan sees only from that LF on.
+        const char* const scan_from = IsBlank(*to) && to[-1] == '\n' ? to - 1 : to;
+        event = events_.NextFrom(std::max(events_from, scan_from));
       }
     if (hint != nullptr) return event;
     if (occurrence != nullptr && occurrence >= from) return std::min(event, occurrence);

@@ -337,6 +337,32 @@ TEST(DenseLinesTest, LongerFragmentsAgreeWithTheReference) {
   }
 }
 
+// LF text that turns into CR LF text at a line that begins with blanks or
+// is blank: the copy of LF text stops at that line's CR or at the fragment
+// in it, and the scan that takes over from there must still drop the
+// line's blanks. The LF text before it ends at offsets across a 64-byte step.
+TEST(LfTextTest, LineWithBlanksWhereCrLfTextBeginsAgreesWithTheReference) {
+  TempDir dir;
+  const std::string path = dir / "in";
+  std::string lf_text;
+  for (int i = 0; i < 200; ++i) lf_text += "line " + std::to_string(100000 + i) + " of LF text\n";
+  std::string crlf_text;
+  for (int i = 0; i < 50; ++i)
+    crlf_text += "line " + std::to_string(100000 + i) + " of CR LF text\r\n";
+  const char* const lines[] = {"\r\n",       " \r\n",       "\t\v\r\n",       "  abc\r\n",
+                               "  xabc\r\n", "\n  abc\r\n", " \r\n  abc\r\n", "  \x1A\r\n"};
+  for (const std::size_t block_size : {std::size_t{4096}, kDefaultBlockSize}) {
+    for (const char* const line : lines) {
+      for (const std::size_t pad : {0, 1, 2, 7, 20, 31, 32, 33, 47, 62, 63}) {
+        std::string input = lf_text;
+        input.append(pad, 'y').append("\n").append(line).append(crlf_text);
+        ASSERT_TRUE(RunAgreesWithTheReference(path, input, "abc", block_size))
+            << "line " << Escaped(line) << " after " << pad << ", block " << block_size;
+      }
+    }
+  }
+}
+
 TEST_P(DifferentialTest, RunAgreesOnIndentedLfText) {
   CompareWithTheReference(GetParam(), IndentedLfText, 300);
 }
