@@ -59,10 +59,15 @@ class LineSplitter {
     // nullptr where the scan stopped at LF text before one, to be passed by
     // the copy from LfTextFrom() on, which then tells LfTextPassed().
     const char* NextFrom(const char* from) {
-      for (; next_ < count_; ++next_) {
-        const char* const event = base_ + offsets_[next_];
-        if (event >= from) return event;
+      // Its own index, stored once: the loop then takes fewer operations.
+      for (std::size_t k = next_; k < count_; ++k) {
+        const char* const event = base_ + offsets_[k];
+        if (event >= from) {
+          next_ = k;
+          return event;
+        }
       }
+      next_ = count_;
       if (lf_text_from_ != nullptr) return nullptr;
       return ScanFrom(from);
     }
