@@ -398,6 +398,30 @@ TEST_P(DifferentialTest, RunAgreesOnIndentationAtEachOffset) {
   }
 }
 
+// LF text that the line scan leaves to the copy, which tests it as it goes:
+// each byte it must stop at (the fragment, a lone CR, a CR LF, an end mark)
+// at each offset of the first blocks, where the scan stopped and the copy
+// begins before it, and of the steps after them, after a line that the
+// fragment removes and after one it does not.
+TEST_P(DifferentialTest, RunAgreesOnWhatTheLfTextCopyStopsAt) {
+  // Smaller blocks leave the copy no room to take LF text on its own.
+  if (GetParam() < 4096) GTEST_SKIP();
+  TempDir dir;
+  const std::string path = dir / "in";
+  std::string rest;
+  for (int i = 0; i < 40; ++i) rest += std::string(30 + i * 7 % 50, 'b') + "\n";
+  const std::string kinds[] = {"q#z", "\r", "\r\n", "\x1A"};
+  for (const std::string& first : {std::string("c\n"), std::string("cq#z\n")}) {
+    for (const std::string& kind : kinds) {
+      for (std::size_t at = 0; at < 200; at += kRoundsDivisor) {
+        const std::string input = first + std::string(at, 'a') + kind + "d\n" + rest;
+        ASSERT_TRUE(RunAgreesWithTheReference(path, input, "q#z", GetParam()))
+            << "at " << at << "\ninput: " << Escaped(input);
+      }
+    }
+  }
+}
+
 // A line that lone CRs cut into pieces of a few bytes, as old Mac text is
 // one line: the fragment within the piece after each CR, or across that CR
 // or two, before and after the reader stops looking for one fragment in
