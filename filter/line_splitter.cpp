@@ -298,6 +298,9 @@ std::size_t LineSplitter::Split(std::string_view lines) {
         const char* const to = KeepLfText(out, events_from, end, *hint);
         out = to;
         line = std::max(line, to);
+        // The copy drops blank lines up to the end of the lines: the last
+        // LF, which the end follows, is the event that ends them.
+        if (to == end) return end - 1;
         // Blanks that begin the line at `to` are events of the LF before
         // them, which the scan sees only from that LF on.
         const char* const scan_from = IsBlank(*to) && to[-1] == '\n' ? to - 1 : to;

@@ -363,6 +363,29 @@ TEST(LfTextTest, LineWithBlanksWhereCrLfTextBeginsAgreesWithTheReference) {
   }
 }
 
+// LF text whose last lines are blank: the copy of LF text drops them with
+// the blanks after its last line of text, up to the end of the lines it was
+// given, where the splitter must stop too, whether the input ends there or
+// goes on in the next block.
+TEST(LfTextTest, BlankLinesUpToTheEndOfTheLinesAgreeWithTheReference) {
+  TempDir dir;
+  const std::string path = dir / "in";
+  for (const std::size_t block_size : {std::size_t{4096}, kDefaultBlockSize}) {
+    for (const std::size_t lines : {std::size_t{10}, std::size_t{500}}) {
+      for (const std::size_t blank : {63, 64, 127, 128, 129, 200, 5000}) {
+        for (const char* const after : {"", "more text\n", " \tindented\r\n"}) {
+          std::string input;
+          for (std::size_t i = 0; i < lines; ++i) input += "abc defgh\n";
+          input.append(blank, '\n').append(after);
+          ASSERT_TRUE(RunAgreesWithTheReference(path, input, "zz", block_size))
+              << lines << " lines, " << blank << " LFs, then " << Escaped(after) << ", block "
+              << block_size;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(DifferentialTest, RunAgreesOnIndentedLfText) {
   CompareWithTheReference(GetParam(), IndentedLfText, 300);
 }
