@@ -212,6 +212,37 @@ template <class Occurs>
   return to;
 }
 
+// Out of line, so that Split() keeps its registers for the lines it
+// takes itself.
+[[gnu::noinline]] LineSplitter::Events::RemovedRun LineSplitter::WritePassedRuns(
+    const Events::RemovedRun* runs, std::size_t count, const char* out, Events::RemovedRun held,
+    const char* end) {
+  // The kept lines before the first run, as Split() writes them.
+  if (const char* const to = runs[0].from; to != out) {
+    const std::string_view lines(out, to - out);
+    if (events_.NoBareLfIn(out, to)) {
+      keep_.WriteLentLines(lines);
+    } else {
+      keep_.WriteLinesEndingCrLf(lines, end - to);
+    }
+  }
+  if (runs[0].from != held.to) {
+    if (held.to != held.from) {
+      removal_.WriteLentLines(std::string_view(held.from, held.to - held.from));
+    }
+    held.from = runs[0].from;
+  }
+  held.to = runs[0].to;
+  // The later runs stand apart, with CR LF lines between them that are
+  // kept as they are: the pass looks at no others.
+  for (std::size_t k = 1; k < count; ++k) {
+    removal_.WriteLentLines(std::string_view(held.from, held.to - held.from));
+    keep_.WriteLentLines(std::string_view(held.to, runs[k].from - held.to));
+    held = runs[k];
+  }
+  return held;
+}
+
 const char* LineSplitter::WriteLineByRules(const char* line, const char* end) {
   // The line's text gathered in one buffer, kept from line to line: such
   // lines may be every line of a file.
@@ -389,13 +420,11 @@ std::size_t LineSplitter::Split(std::string_view lines) {
           Events::RemovedRun runs[Events::kMostRuns + 1];
           const char* const was = line;
           const std::size_t count = events_.PassPlainLines(line, event, *hint, end, runs);
-          for (std::size_t k = 0; k < count; ++k) {
-            keep_up_to(runs[k].from);
-            if (runs[k].from != removed_to) {
-              write_removed();
-              removed_from = runs[k].from;
-            }
-            removed_to = out = runs[k].to;
+          if (count > 0) {
+            const Events::RemovedRun held =
+                WritePassedRuns(runs, count, out, {removed_from, removed_to}, end);
+            removed_from = held.from;
+            removed_to = out = held.to;
           }
           if (line != was) {
             event = next_event(line, line);

@@ -276,6 +276,14 @@ class LineSplitter {
     std::uint64_t lf_bits_[(kSpan + kLineEventSlack) / 64 + 1] = {};
   };
 
+  // Writes the removed runs of one pass, runs[0] to runs[count - 1], and the
+  // kept lines between them, after `out`, where the kept lines written end,
+  // and `held`, what is held of the removal file: the lines removed last,
+  // which the first run may follow. Answers what it holds then, the last
+  // run or more.
+  Events::RemovedRun WritePassedRuns(const Events::RemovedRun* runs, std::size_t count,
+                                     const char* out, Events::RemovedRun held, const char* end);
+
   const LineMatcher& matcher_;
   TextLineWriter& keep_;
   TextLineWriter& removal_;
