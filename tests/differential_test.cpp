@@ -329,7 +329,10 @@ TEST(DenseLinesTest, LongerFragmentsAgreeWithTheReference) {
       near[differs] = 'Z';
       std::string input;
       for (int i = 0; i < 600; ++i) {
-        input += "x" + std::string(random() % 30, 'y') + (random() % 2 ? fragment : near) + "w\r\n";
+        // Piece by piece: over a chain of + of temporaries, g++ 12 at -O3
+        // warns falsely of overlapping copies (-Wrestrict).
+        input.append("x").append(random() % 30, 'y');
+        input.append(random() % 2 ? fragment : near).append("w\r\n");
       }
       ASSERT_TRUE(RunAgreesWithTheReference(path, input, fragment, kDefaultBlockSize))
           << "fragment " << fragment << ", differing at " << differs;
