@@ -80,15 +80,9 @@ const char* PastBlanks(const char* line, const char* end) {
 
 }  // namespace
 
-void LineSplitter::Events::Start(const char* begin, const char* end, const FragmentEnds* ends,
-                                 bool lf_text_copied) {
+void LineSplitter::Events::Start(const char* begin, const char* end, const FragmentEnds* ends) {
   end_ = end;
   ends_ = ends;
-  lf_text_copied_ = lf_text_copied;
-  leave_next_ = true;
-  short_passes_ = 0;
-  lf_text_from_ = nullptr;
-  leave_after_ = nullptr;
   base_ = scanned_ = begin + 1;  // the scan looks one byte back
   clean_from_ = begin;           // which is above 0x20, not an LF
   words_from_ = base_;
@@ -102,10 +96,6 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
     if (from > scanned_) clean_from_ = from;
     base_ = std::max(from, scanned_);
     LineScanEnd scan_end;
-    if (lf_text_copied_ && leave_next_) {
-      scan_end.leave_lf_text_from = leave_after_ >= base_ ? leave_after_ + 1 - base_ : 0;
-    }
-    leave_next_ = true;
     count_ = FindLineEvents(base_, std::min<std::size_t>(kSpan, end_ - base_), end_, ends_,
                             offsets_, lf_bits_, &scan_end);
     next_ = 0;
@@ -114,12 +104,10 @@ const char* LineSplitter::Events::ScanFrom(const char* from) {
     inner_words_ = scan_end.scanned / 64 > 2 ? scan_end.scanned / 64 - 2 : 0;
     if (scan_end.bare_lf_seen) clean_from_ = scanned_;
     words_from_ = base_ + scan_end.marked_from;
-    if (scan_end.left_lf_text) lf_text_from_ = scanned_;
     for (; next_ < count_; ++next_) {
       const char* const event = base_ + offsets_[next_];
       if (event >= from) return event;
     }
-    if (lf_text_from_ != nullptr) return nullptr;
   }
 }
 
@@ -198,18 +186,6 @@ template <class Occurs>
   next_ = next;
   line = base + known;
   return out - runs;
-}
-
-// LF text that the scan left to the copy, from `out` on: its lines up to the
-// one that holds the next byte that may be an event are kept. Out of line,
-// so that the loop of Split() keeps its registers.
-[[gnu::noinline]] const char* LineSplitter::KeepLfText(const char* out, const char* events_from,
-                                                       const char* end, const FragmentEnds& hint) {
-  const char* const tested_from = std::max(events_.LfTextFrom(), events_from);
-  const char* suspect;
-  const char* const to = keep_.WriteLfTextUpTo(out, tested_from, end, hint, suspect);
-  events_.LfTextPassed(out, to, suspect);
-  return to;
 }
 
 // Out of line, so that Split() keeps its registers for the lines it
@@ -321,22 +297,8 @@ std::size_t LineSplitter::Split(std::string_view lines) {
   // is none before `searched_to`.
   const char* occurrence = nullptr;
   const char* searched_to = begin;
-  const char* out = begin;   // bytes before it have been written
-  const char* line = begin;  // a line start at or before the current line's
   const auto next_event = [&](const char* from, const char* events_from) {
-    const char* event = events_.NextFrom(events_from);
-    while (event == nullptr) [[unlikely]] {
-        const char* const to = KeepLfText(out, events_from, end, *hint);
-        out = to;
-        line = std::max(line, to);
-        // The copy drops blank lines up to the end of the lines: the last
-        // LF, which the end follows, is the event that ends them.
-        if (to == end) return end - 1;
-        // Blanks that begin the line at `to` are events of the LF before
-        // them, which the scan sees only from that LF on.
-        const char* const scan_from = IsBlank(*to) && to[-1] == '\n' ? to - 1 : to;
-        event = events_.NextFrom(std::max(events_from, scan_from));
-      }
+    const char* const event = events_.NextFrom(events_from);
     if (hint != nullptr) return event;
     if (occurrence != nullptr && occurrence >= from) return std::min(event, occurrence);
     const char* const search_from = occurrence == nullptr ? std::max(from, searched_to) : from;
@@ -348,6 +310,8 @@ std::size_t LineSplitter::Split(std::string_view lines) {
     }
     return occurrence != nullptr ? occurrence : event;
   };
+  const char* out = begin;   // bytes before it have been written
+  const char* line = begin;  // a line start at or before the current line's
   const auto keep_up_to = [&](const char* to) {
     if (to == out) return;  // the line before went to the removal file
     const std::string_view lines(out, to - out);
@@ -377,7 +341,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
     return static_cast<std::size_t>(to - begin);
   };
 
-  events_.Start(begin, end, hint, hint != nullptr && keep_.WritesLfText());
+  events_.Start(begin, end, hint);
   // The scan looks one byte back, so it begins after the first byte.
   const char* event =
       hint != nullptr && FragmentAt(*hint, begin, end) ? begin : next_event(begin, begin + 1);

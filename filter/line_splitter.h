@@ -39,11 +39,6 @@ class LineSplitter {
   // the rest of that physical line skipped. Answers the LF that ends what it
   // consumed, or the end mark where the input ends.
   const char* WriteLineByRules(const char* line, const char* end);
-  // Writes the LF text from `out` on that the line scan left to the copy,
-  // up to where events are to be found again (their search goes on from
-  // `events_from`), and answers where it stopped.
-  const char* KeepLfText(const char* out, const char* events_from, const char* end,
-                         const FragmentEnds& hint);
 
   // The events of the lines being split, found a span at a time ahead of
   // their use, so that the scan is not started again at every line.
@@ -52,12 +47,8 @@ class LineSplitter {
     static constexpr std::size_t kSpan = 32768;
     static constexpr std::uint32_t kNoMoreEvents = UINT32_MAX;
 
-    // With `lf_text_copied`, the scan leaves LF text to the copy of its
-    // lines to test (NextFrom()).
-    void Start(const char* begin, const char* end, const FragmentEnds* ends, bool lf_text_copied);
-    // The first event at or after `from` (after the first byte), or end; or
-    // nullptr where the scan stopped at LF text before one, to be passed by
-    // the copy from LfTextFrom() on, which then tells LfTextPassed().
+    void Start(const char* begin, const char* end, const FragmentEnds* ends);
+    // The first event at or after `from` (after the first byte), or end.
     const char* NextFrom(const char* from) {
       // Its own index, stored once: the loop then takes fewer operations.
       for (std::size_t k = next_; k < count_; ++k) {
@@ -68,21 +59,7 @@ class LineSplitter {
         }
       }
       next_ = count_;
-      if (lf_text_from_ != nullptr) return nullptr;
       return ScanFrom(from);
-    }
-    const char* LfTextFrom() const { return lf_text_from_; }
-    // The copy passed the LF text from `from` to `to`, up to `suspect`, a
-    // byte that may be an event, where not nullptr: the next scan goes
-    // beyond it before it stops at LF text again. Where it stopped short, or soon after
-    // it began a few times in a row, the next span is scanned whole: that
-    // gets on where the copy could not, and passes more where such bytes
-    // are frequent (each stop costs a scan of its own).
-    void LfTextPassed(const char* from, const char* to, const char* suspect) {
-      lf_text_from_ = nullptr;
-      short_passes_ = to - from < 512 ? short_passes_ + 1 : 0;
-      leave_next_ = suspect != nullptr && short_passes_ < 4;
-      leave_after_ = suspect;
     }
     // Whether [from, to) is known to hold no LF without its CR.
     bool NoBareLfIn(const char* from, const char* to) const {
@@ -263,12 +240,6 @@ class LineSplitter {
     // or later where the scan left the LFs of blocks without an event
     // unmarked before it; the lookups take the bytes there instead.
     const char* words_from_ = nullptr;
-    bool lf_text_copied_ = false;
-    bool leave_next_ = true;
-    const char* leave_after_ = nullptr;  // the next scan stops at LF text only after it
-    int short_passes_ = 0;               // passes of the copy in a row that stopped soon
-    // Where the last scan stopped at LF text, left to the copy; or nullptr.
-    const char* lf_text_from_ = nullptr;
     std::uint32_t offsets_[kSpan + kLineEventSlack + 1];
     // The LFs from base_ on. Zero at first: the lookups may read the word
     // before one marked, whose value cannot change their answer, and it is

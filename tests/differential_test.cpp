@@ -341,9 +341,9 @@ TEST(DenseLinesTest, LongerFragmentsAgreeWithTheReference) {
 }
 
 // LF text that turns into CR LF text at a line that begins with blanks or
-// is blank: the copy of LF text stops at that line's CR or at the fragment
-// in it, and the scan that takes over from there must still drop the
-// line's blanks. The LF text before it ends at offsets across a 64-byte step.
+// is blank, where a change of the line ends or the fragment stands: the
+// line's blanks must still go. The LF text before it ends at offsets across
+// a 64-byte step.
 TEST(LfTextTest, LineWithBlanksWhereCrLfTextBeginsAgreesWithTheReference) {
   TempDir dir;
   const std::string path = dir / "in";
@@ -366,10 +366,9 @@ TEST(LfTextTest, LineWithBlanksWhereCrLfTextBeginsAgreesWithTheReference) {
   }
 }
 
-// LF text whose last lines are blank: the copy of LF text drops them with
-// the blanks after its last line of text, up to the end of the lines it was
-// given, where the splitter must stop too, whether the input ends there or
-// goes on in the next block.
+// LF text whose last lines are blank, a step and more of them: they go
+// with the blanks after the last line of text, and the run ends there,
+// whether the input ends there or goes on in the next block.
 TEST(LfTextTest, BlankLinesUpToTheEndOfTheLinesAgreeWithTheReference) {
   TempDir dir;
   const std::string path = dir / "in";
@@ -424,13 +423,14 @@ TEST_P(DifferentialTest, RunAgreesOnIndentationAtEachOffset) {
   }
 }
 
-// LF text that the line scan leaves to the copy, which tests it as it goes:
-// each byte it must stop at (the fragment, a lone CR, a CR LF, an end mark)
-// at each offset of the first blocks, where the scan stopped and the copy
-// begins before it, and of the steps after them, after a line that the
-// fragment removes and after one it does not.
-TEST_P(DifferentialTest, RunAgreesOnWhatTheLfTextCopyStopsAt) {
-  // Smaller blocks leave the copy no room to take LF text on its own.
+// LF text with a byte that ends its run of plain lines (the fragment, a
+// lone CR, a CR LF, an end mark) at each offset of the first blocks and of
+// the steps after them, after a line that the fragment removes and after one
+// it does not.
+TEST_P(DifferentialTest, RunAgreesOnWhatEndsARunOfLfLines) {
+  // Runs that reach across 64-byte steps need blocks of some KiB; smaller
+  // blocks would take each of these inputs for seconds, and the tests at
+  // each offset above already hold them to the rules.
   if (GetParam() < 4096) GTEST_SKIP();
   TempDir dir;
   const std::string path = dir / "in";

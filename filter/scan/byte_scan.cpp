@@ -20,9 +20,6 @@ std::size_t FindLineEventsAvx2(const unsigned char* p, std::size_t size, std::si
                                std::uint64_t* lf_bits, LineScanEnd* scan_end);
 unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t size,
                                            std::size_t readable, unsigned char* out);
-unsigned char* CopyLfTextAvx2(const unsigned char* p, std::size_t size, std::size_t readable,
-                              const FragmentEnds& ends, std::size_t tested_from, unsigned char* out,
-                              LfTextStop* stop);
 std::size_t CountTextLinesAvx2(const unsigned char* p, std::size_t size);
 std::size_t FindFragmentAvx2(const char* text, std::size_t size, const char* needle,
                              std::size_t length);
@@ -167,20 +164,6 @@ char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t reada
     return reinterpret_cast<char*>(CopyEndingLinesWithCrLfAvx2(Bytes(p), size, readable, to));
 #endif
   return reinterpret_cast<char*>(CopyEndingLinesWithCrLfNarrowly(Bytes(p), size, readable, to));
-}
-
-char* CopyLfText(const char* p, std::size_t size, std::size_t readable, const FragmentEnds& ends,
-                 std::size_t tested_from, char* out, LfTextStop* stop) {
-  auto* to = reinterpret_cast<unsigned char*>(out);
-#if defined(LINESIEVE_AVX2_SCAN)
-  if (wide_scans) {
-    return reinterpret_cast<char*>(
-        CopyLfTextAvx2(Bytes(p), size, readable, ends, tested_from, to, stop));
-  }
-#endif
-  return reinterpret_cast<char*>(Narrowly([&](auto v) {
-    return CopyLfTextWith<decltype(v)>(Bytes(p), size, readable, ends, tested_from, to, stop);
-  }));
 }
 
 std::size_t CountTextLines(const char* p, std::size_t size) {

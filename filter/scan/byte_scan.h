@@ -83,17 +83,6 @@ std::size_t FindLineEvents(const char* p, std::size_t size, const char* end,
 inline constexpr std::size_t kCopySlack = 128;
 char* CopyEndingLinesWithCrLf(const char* p, std::size_t size, std::size_t readable, char* out);
 
-// CopyEndingLinesWithCrLf() for LF text where a fragment is sought, which
-// tests the bytes for the line scan as it copies them, so that they are
-// read once: copies from p on, in whole steps of 64 bytes or less, and
-// stops before the first step that holds a CR, an end mark or a place of
-// the fragment (its first byte, and its last where it would end) at or
-// after p + tested_from, or where fewer than a step's bytes and reach are
-// left; tells where in `stop`. What it wrote ends where its copy of
-// [p, p + stop->at) would; `out` as for CopyEndingLinesWithCrLf().
-char* CopyLfText(const char* p, std::size_t size, std::size_t readable, const FragmentEnds& ends,
-                 std::size_t tested_from, char* out, LfTextStop* stop);
-
 // How many lines CopyEndingLinesWithCrLf() writes of [p, p + size).
 std::size_t CountTextLines(const char* p, std::size_t size);
 

@@ -28,12 +28,6 @@ unsigned char* CopyEndingLinesWithCrLfAvx2(const unsigned char* p, std::size_t s
   return CopyEndingLinesWithCrLfWith<Avx2>(p, size, readable, out);
 }
 
-unsigned char* CopyLfTextAvx2(const unsigned char* p, std::size_t size, std::size_t readable,
-                              const FragmentEnds& ends, std::size_t tested_from, unsigned char* out,
-                              LfTextStop* stop) {
-  return CopyLfTextWith<Avx2>(p, size, readable, ends, tested_from, out, stop);
-}
-
 std::size_t CountTextLinesAvx2(const unsigned char* p, std::size_t size) {
   return CountTextLinesWith<Avx2>(p, size);
 }

@@ -530,17 +530,7 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
   // The words before it may hold anything: the passes for rare events mark
   // no LFs.
   std::size_t unmarked_to = 0;
-  // Where a fragment is sought in LF text, the copy of its lines may test
-  // them instead, as they are read for it anyway.
-  const std::size_t leave_from = kWithFragment ? scan_end->leave_lf_text_from : SIZE_MAX;
   while (i < blocks_end && count * 16 <= i / 64 + 32) {
-    if (lf_text && i >= leave_from) {
-      scan_end->scanned = i;
-      scan_end->bare_lf_seen = true;
-      scan_end->marked_from = unmarked_to;
-      scan_end->left_lf_text = true;
-      return count;
-    }
     if (!lf_text) {
       // Blocks of CR LF text are passed from i on only where the first does
       // not begin with an LF: a pass knows such an LF when it passed the
@@ -600,7 +590,6 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
   scan_end->scanned = i;
   scan_end->bare_lf_seen = bare;
   scan_end->marked_from = unmarked_to;
-  scan_end->left_lf_text = false;
   return count;
 }
 
@@ -609,63 +598,17 @@ std::size_t FindLineEventsWith(const unsigned char* p, std::size_t size, std::si
 // lines), and answers the end of what it wrote. Bytes up to p + readable
 // (readable >= size) may be read. Writes up to 4 * kWidth bytes beyond the
 // end of the copy.
-//
-// With kTests, the copy of LF text that passes it for the line scan too
-// (CopyLfTextWith()): whole steps only, each first tested for what the scan
-// would stop at, by the vectors it loads anyway, so that such text is read
-// once; it stops before the first step with a CR, an end mark or a place of
-// the fragment at or after p + tested_from, and tells where in `stop`.
-template <class V, bool kTests = false>
-unsigned char* CopyLinesWithCrLfWith(const unsigned char* p, std::size_t size, std::size_t readable,
-                                     unsigned char* out,
-                                     [[maybe_unused]] const FragmentEnds* ends = nullptr,
-                                     [[maybe_unused]] std::size_t tested_from = 0,
-                                     [[maybe_unused]] LfTextStop* stop = nullptr) {
+template <class V>
+unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t size,
+                                           std::size_t readable, unsigned char* out) {
   const unsigned char* const end = p + size;
   std::size_t i = SkipBlankBytesWith<V>(p, end) - p;
-  if constexpr (kTests) {
-    // From the text on: its first byte is tested too, and is no LF, so the
-    // first step looks back at no byte before p.
-    stop->at = i;
-    stop->suspect = false;
-  } else {
-    if (i == size) return out;
-    *out++ = p[i++];  // the steps look one byte back
-  }
+  if (i == size) return out;
+  *out++ = p[i++];  // the steps look one byte back
   const auto lf = V::Splat('\n');
   constexpr std::size_t kWidth = V::kWidth, kStep = 2 * kWidth;
   const auto first_bits = [](std::size_t n) {
     return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-  };
-  [[maybe_unused]] const std::size_t last_offset = kTests ? ends->length - 1 : 0;
-  [[maybe_unused]] const auto cr = V::Splat('\r'), end_mark = V::Splat(kEndMarkByte),
-                              first = V::Splat(kTests ? ends->first : 0),
-                              last = V::Splat(kTests ? ends->last : 0),
-                              cr_or_end_mark = V::TableOfLowHalf(kCrOrEndMarkTable);
-  // Whether the vector `cur` at `at` holds a byte the scan stops at.
-  [[maybe_unused]] const auto suspect_in = [&](typename V::Vector cur, const unsigned char* at) {
-    typename V::Vector found;
-    if constexpr (V::kHasLookup) {
-      found = V::Equal(V::Lookup(cr_or_end_mark, cur), cur);
-    } else {
-      found = V::Or(V::Equal(cur, end_mark), V::Equal(cur, cr));
-    }
-    return V::Or(found, V::And(V::Equal(cur, first), V::Equal(V::Load(at + last_offset), last)));
-  };
-  // The step at i found something: whether it stands at or after
-  // tested_from, and if so where (rare: exactly, a byte at a time).
-  [[maybe_unused]] const auto stops_at_step = [&] {
-    for (std::size_t k = i < tested_from ? tested_from - i : 0; k < kStep; ++k) {
-      const unsigned char byte = p[i + k];
-      if (byte == '\r' || byte == kEndMarkByte ||
-          (byte == ends->first && p[i + k + last_offset] == ends->last)) {
-        stop->at = i;
-        stop->suspect = true;
-        stop->suspect_at = i + k;
-        return true;
-      }
-    }
-    return false;
   };
   // Lines longer than a step (two vectors) hold at most one LF in it, and
   // such a step takes no branch of its own: its bytes are stored, then once
@@ -679,21 +622,12 @@ unsigned char* CopyLinesWithCrLfWith(const unsigned char* p, std::size_t size, s
   // beyond the step, the next one begins at the text after them. The last
   // step may reach beyond `size` where the bytes there can be read: it
   // takes only the `wanted` bytes before it.
-  // Answers whether it stopped before the step instead (kTests).
   const auto step = [&](std::size_t wanted, std::uint64_t keep) {
     std::uint64_t lfs = 0;
-    [[maybe_unused]] auto suspect = V::Splat(0);
-    // The bytes it tests have not been read since the system wrote them
-    // (into L2 at best): asked for some steps ahead, they wait less.
-    if constexpr (kTests) __builtin_prefetch(p + i + 512);
     for (std::size_t k = 0; k < kStep; k += kWidth) {
       const auto cur = V::Load(p + i + k);
       lfs |= std::uint64_t{V::Mask(V::Equal(cur, lf))} << k;
-      if constexpr (kTests) suspect = V::Or(suspect, suspect_in(cur, p + i + k));
       V::Store(out + k, cur);
-    }
-    if constexpr (kTests) {
-      if (V::Any(suspect) && stops_at_step()) return true;
     }
     lfs &= keep;
     // Without an LF, the step's end stands for it (or its last byte, where
@@ -734,7 +668,7 @@ unsigned char* CopyLinesWithCrLfWith(const unsigned char* p, std::size_t size, s
         cr = p[i + lf_at - 1] == '\r';
       }
       i += text;
-      return false;
+      return;
     }
     const std::size_t moved = (lfs != 0) & (has_cr ^ 1);
     out[at] = '\r';
@@ -743,21 +677,11 @@ unsigned char* CopyLinesWithCrLfWith(const unsigned char* p, std::size_t size, s
     }
     out += wanted + moved;
     i += wanted;
-    return false;
   };
   // The whole steps first, which need not cut their mask at `size`; then the
-  // last one, which may. Each reads 2 * kStep bytes at most, or up to the
-  // fragment's last byte after the step where it tests.
-  const std::size_t reach = std::max(2 * kStep, kStep + last_offset);
+  // last one, which may. Each reads 2 * kStep bytes at most.
   const std::size_t whole_end =
-      size >= kStep && readable >= reach ? std::min(size - kStep, readable - reach) + 1 : 0;
-  if constexpr (kTests) {
-    while (i < whole_end) {
-      if (step(kStep, first_bits(kStep))) return out;
-    }
-    stop->at = i;
-    return out;
-  }
+      size >= kStep && readable >= 2 * kStep ? std::min(size - kStep, readable - 2 * kStep) + 1 : 0;
   while (i < whole_end) step(kStep, first_bits(kStep));
   while (i < size && i + 2 * kStep <= readable) {
     const std::size_t wanted = size - i < kStep ? size - i : kStep;
@@ -776,19 +700,6 @@ unsigned char* CopyLinesWithCrLfWith(const unsigned char* p, std::size_t size, s
     i = SkipBlankBytesWith<V>(p + i + 1, end) - p;
   }
   return out;
-}
-
-template <class V>
-unsigned char* CopyEndingLinesWithCrLfWith(const unsigned char* p, std::size_t size,
-                                           std::size_t readable, unsigned char* out) {
-  return CopyLinesWithCrLfWith<V>(p, size, readable, out);
-}
-
-template <class V>
-unsigned char* CopyLfTextWith(const unsigned char* p, std::size_t size, std::size_t readable,
-                              const FragmentEnds& ends, std::size_t tested_from, unsigned char* out,
-                              LfTextStop* stop) {
-  return CopyLinesWithCrLfWith<V, true>(p, size, readable, out, &ends, tested_from, stop);
 }
 
 // How many lines of [p, p + size) CopyEndingLinesWithCrLfWith() writes: the

@@ -91,54 +91,6 @@ void TextLineWriter::WriteLinesEndingCrLfInPieces(std::string_view lines,
   }
 }
 
-const char* TextLineWriter::WriteLfTextUpTo(const char* from, const char* tested_from,
-                                            const char* end, const FragmentEnds& ends,
-                                            const char*& suspect) {
-  suspect = nullptr;
-  for (;;) {
-    // Each byte may become two; the step it stops before is written after
-    // it, up to 64 bytes more.
-    std::size_t room = (capacity_ - used_) / 2;
-    if (room < capacity_ / 4) {
-      Flush();
-      room = capacity_ / 2;
-    }
-    const std::size_t size = std::min<std::size_t>(end - from, room > 64 ? room - 64 : 0);
-    LfTextStop stop;
-    char* out =
-        CopyLfText(from, size, end - from, ends, tested_from > from ? tested_from - from : 0,
-                   buffer_.get() + used_, &stop);
-    const char* const at = from + stop.at;
-    if (stop.suspect) {
-      suspect = from + stop.suspect_at;
-      if (const auto* lf = static_cast<const char*>(std::memchr(at, '\n', suspect - at))) {
-        // The rest of the line the step began in, which is its own bytes,
-        // then the lines of the step before the suspect's.
-        std::memcpy(out, at, lf - at);
-        out += lf - at;
-        if (lf[-1] != '\r') *out++ = '\r';
-        *out++ = '\n';
-        const char* to = lf + 1;
-        if (const char* const last_lf = FindLastByte(to, suspect, '\n')) {
-          out = CopyEndingLinesWithCrLf(to, last_lf + 1 - to, end - to, out);
-          to = last_lf + 1;
-        }
-        used_ = out - buffer_.get();
-        return to;
-      }
-    }
-    // Back to where the text of the line that `at` is in begins (not beyond
-    // `at`, where the copy's own blank skip stopped at the end of what it
-    // took): the bytes from there to `at` were copied as they are.
-    const char* const lf = FindLastByte(from, at, '\n');
-    const char* const text = std::min(SkipBlankBytes(lf != nullptr ? lf + 1 : from, end), at);
-    used_ = out - (at - text) - buffer_.get();
-    if (suspect != nullptr || text == from || size == static_cast<std::size_t>(end - from))
-      return text;
-    from = text;  // the block's room was taken: on with the next
-  }
-}
-
 void TextLineWriter::PutLongLineCrLf(std::string_view line) {
   // A line at least as long as the block goes out from where it stands,
   // after what is pending, in one gathered write where runs are lent at all

@@ -78,19 +78,6 @@ class TextLineWriter {
     }
   }
 
-  // Whether WriteLfTextUpTo() writes: the lines go to a file, uncounted.
-  bool WritesLfText() const noexcept { return file_ && !counting_lines_; }
-  // Writes the lines from `from` on as WriteLinesEndingCrLf() does, as LF
-  // text that the line scan has not looked at from `tested_from` on: the
-  // copy tests it as it goes (CopyLfText()), up to the line that holds the
-  // first CR, end mark or place of the fragment of `ends` there, and sets
-  // `suspect` to it; or, with `suspect` nullptr, up to a line it had to stop before: the
-  // lines end at `end` (the bytes up to it may be read) and it cannot take
-  // the last ones, or a line is too long for half a block. Answers where
-  // what it wrote ends: where a line, or the text after its blanks, begins.
-  const char* WriteLfTextUpTo(const char* from, const char* tested_from, const char* end,
-                              const FragmentEnds& ends, const char*& suspect);
-
   // Writes out the pending bytes and releases the file.
   void Close();
 
