@@ -194,14 +194,7 @@ template <class Occurs>
     const Events::RemovedRun* runs, std::size_t count, const char* out, Events::RemovedRun held,
     const char* end) {
   // The kept lines before the first run, as Split() writes them.
-  if (const char* const to = runs[0].from; to != out) {
-    const std::string_view lines(out, to - out);
-    if (events_.NoBareLfIn(out, to)) {
-      keep_.WriteLentLines(lines);
-    } else {
-      keep_.WriteLinesEndingCrLf(lines, end - to);
-    }
-  }
+  if (runs[0].from != out) WriteKeptLines(out, runs[0].from, end);
   if (runs[0].from != held.to) {
     if (held.to != held.from) {
       removal_.WriteLentLines(std::string_view(held.from, held.to - held.from));
@@ -314,12 +307,7 @@ std::size_t LineSplitter::Split(std::string_view lines) {
   const char* line = begin;  // a line start at or before the current line's
   const auto keep_up_to = [&](const char* to) {
     if (to == out) return;  // the line before went to the removal file
-    const std::string_view lines(out, to - out);
-    if (events_.NoBareLfIn(out, to)) {
-      keep_.WriteLentLines(lines);  // CR LF lines: their own bytes
-    } else {
-      keep_.WriteLinesEndingCrLf(lines, end - to);
-    }
+    WriteKeptLines(out, to, end);
     out = to;
   };
   // Removed CR LF lines are their own bytes, and those that follow each

@@ -247,6 +247,18 @@ class LineSplitter {
     std::uint64_t lf_bits_[(kSpan + kLineEventSlack) / 64 + 1] = {};
   };
 
+  // Writes the kept lines [from, to), which end before `end`: as their own
+  // bytes where they are CR LF lines, else with CR LF ends and without the
+  // blanks that begin them.
+  [[gnu::always_inline]] void WriteKeptLines(const char* from, const char* to, const char* end) {
+    const std::string_view lines(from, to - from);
+    if (events_.NoBareLfIn(from, to)) {
+      keep_.WriteLentLines(lines);
+    } else {
+      keep_.WriteLinesEndingCrLf(lines, end - to);
+    }
+  }
+
   // Writes the removed runs of one pass, runs[0] to runs[count - 1], and the
   // kept lines between them, after `out`, where the kept lines written end,
   // and `held`, what is held of the removal file: the lines removed last,
