@@ -5,6 +5,12 @@
 //                       (the LFs counted), as a filter must look at each
 //   floor lines IN OUT  holds each whole line before it is written, as a
 //                       filter of lines must, however long the line
+//   floor split IN RUNS KEEP REMOVE
+//                       looks at every byte as `look` does and copies the
+//                       runs of lines that `make_data runs` found in IN to
+//                       the two outputs in turn, as a filter must where the
+//                       lines kept and removed alternate: its bounds known
+//                       beforehand, it finds none itself
 // Each reads and writes 256 KiB at a time, as linesieve-cli does.
 #include <fcntl.h>
 #include <immintrin.h>
@@ -15,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -56,13 +63,79 @@ __attribute__((target("avx2"))) std::uint64_t CountLfs(const char* p, std::size_
   return count;
 }
 
+// An output's block, written out whenever a run would not fit.
+struct Output {
+  int fd;
+  char* block;
+  std::size_t used = 0;
+
+  void Put(const char* from, std::size_t size) {
+    if (size > kBlock - used) {
+      WriteAll(fd, block, used);
+      used = 0;
+    }
+    // Runs longer than a block are not wanted here: the lines are short.
+    if (size > kBlock) Fail("run longer than a block");
+    std::memcpy(block + used, from, size);
+    used += size;
+  }
+};
+
+int Split(const char* in_path, const char* runs_path, const char* keep_path,
+          const char* remove_path) {
+  const int in = ::open(in_path, O_RDONLY | O_CLOEXEC);
+  if (in < 0) Fail(in_path);
+  std::FILE* const runs_file = std::fopen(runs_path, "rb");
+  if (runs_file == nullptr) Fail(runs_path);
+  // Read in bulk: a call for each run would cost more than its copy.
+  std::vector<std::uint32_t> runs;
+  std::uint32_t chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, sizeof chunk[0], 4096, runs_file)) > 0;) {
+    runs.insert(runs.end(), chunk, chunk + got);
+  }
+  std::fclose(runs_file);
+  if (runs.empty()) Fail("no runs");
+  static char keep_block[kBlock], remove_block[kBlock], buffer[kBlock];
+  Output outputs[2] = {
+      {::open(keep_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), keep_block},
+      {::open(remove_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), remove_block}};
+  if (outputs[0].fd < 0 || outputs[1].fd < 0) Fail("open");
+  std::uint64_t lfs = 0;
+  std::size_t next = 1, left = runs[0], output = 0;
+  for (;;) {
+    const std::size_t got = ReadSome(in, buffer, kBlock);
+    if (got == 0) break;
+    lfs += CountLfs(buffer, got);
+    for (std::size_t at = 0; at < got;) {
+      const std::size_t size = left < got - at ? left : got - at;
+      outputs[output].Put(buffer + at, size);
+      at += size;
+      left -= size;
+      if (left == 0 && next < runs.size()) {
+        left = runs[next++];
+        output ^= 1;
+      }
+    }
+  }
+  for (Output& out : outputs) {
+    WriteAll(out.fd, out.block, out.used);
+    if (::close(out.fd) != 0) Fail("close");
+  }
+  ::close(in);
+  std::printf("%llu\n", static_cast<unsigned long long>(lfs));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: floor copy|look|lines IN OUT\n");
+  if (argc != 4 && !(argc == 6 && std::strcmp(argv[1], "split") == 0)) {
+    std::fprintf(stderr,
+                 "usage: floor copy|look|lines IN OUT\n"
+                 "       floor split IN RUNS KEEP REMOVE\n");
     return 2;
   }
+  if (argc == 6) return Split(argv[2], argv[3], argv[4], argv[5]);
   const int in = ::open(argv[2], O_RDONLY | O_CLOEXEC);
   if (in < 0) Fail(argv[2]);
   const int out = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -4,11 +4,13 @@
 // rules treat apart (a lone CR, CR CR LF, an end mark); or a few very long
 // lines; or the worst cases of many fragments: fragments that share a first
 // part, and a log of URLs.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,12 +29,15 @@ int Usage() {
                "       make_data numbered COUNT PREFIX DIGITS SUFFIX > list\n"
                "       make_data repeated MIB LINE > file\n"
                "       make_data log MIB COUNT > file\n"
+               "       make_data runs FILE FRAGMENT > runs\n"
                "A FRAGMENT of @LIST puts one of the fragments of LIST, picked at random.\n"
                "ODD puts in every line a lone CR near its start (lone-cr), ends it with\n"
                "CR CR LF (cr-cr-lf), or puts an end mark before its last byte (mark).\n"
                "numbered: PREFIX, the numbers 0 to COUNT-1 in at least DIGITS digits, SUFFIX.\n"
                "repeated: LINE, each with CR LF. log: CR LF lines with a URL each, 1%% of them\n"
-               "https://hostN.example.com/path with N below COUNT.\n");
+               "https://hostN.example.com/path with N below COUNT.\n"
+               "runs: the lengths of the runs of FILE's lines without and with FRAGMENT, in\n"
+               "turn, as 32-bit numbers (for `floor split`; CR LF lines that begin with text).\n");
   return 2;
 }
 
@@ -127,6 +132,33 @@ int main(int argc, char** argv) {
       std::fwrite(line, 1, n, stdout);
       written += n;
     }
+  } else if (std::strcmp(argv[1], "runs") == 0 && argc == 4) {
+    // Where such lines are kept and removed as they are, the outputs are
+    // these runs of the input's bytes, one after the other.
+    std::FILE* file = std::fopen(argv[2], "rb");
+    if (file == nullptr) return Usage();
+    std::string text;
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+      text.append(buffer, got);
+    }
+    std::fclose(file);
+    const std::string_view fragment = argv[3];
+    std::vector<std::uint32_t> runs{0};
+    bool removing = false;
+    for (std::size_t line = 0; line < text.size();) {
+      const std::size_t lf = text.find('\n', line);
+      const std::size_t next = lf == std::string::npos ? text.size() : lf + 1;
+      const bool holds =
+          std::string_view(text).substr(line, next - line).find(fragment) != std::string::npos;
+      if (holds != removing) {
+        runs.push_back(0);
+        removing = holds;
+      }
+      runs.back() += static_cast<std::uint32_t>(next - line);
+      line = next;
+    }
+    std::fwrite(runs.data(), sizeof runs[0], runs.size(), stdout);
   } else if (std::strcmp(argv[1], "long") == 0) {
     const int count = std::atoi(argv[2]);
     const std::size_t size = std::strtoull(argv[3], nullptr, 10) << 20;
