@@ -13,9 +13,13 @@
 #
 # The floor is what one thread spends at least to read the file in blocks,
 # look at every byte once with AVX2 and write it out (bench/floor.cpp); for
-# very long lines, to hold each whole line before writing it. Prints, per
-# input, the medians over the rounds of each time and of each ratio
-# (x cp, x the floor, x the grep pair), and the peak memory.
+# very long lines, to hold each whole line before writing it. On CR LF lines
+# of one fragment without indentation or odd bytes, whose outputs are runs
+# of the input, the split floor adds the copy of each run to its output,
+# with the runs found beforehand (x_split: the program's time over that).
+# Prints, per input, the medians over the rounds of each time and of each
+# ratio (x cp, x the floor, x the split floor, x the grep pair), and the
+# peak memory.
 # Usage: bench/run.sh [ROUNDS] [CASE...]
 #   BENCH_TMPFS: a folder on tmpfs (default /dev/shm/linesieve-bench)
 #   BENCH_DISK: a folder on a disk (default bench/data)
@@ -87,8 +91,8 @@ median() { sort -g | awk '{v[NR]=$1} END {print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {print a / (b > 0 ? b : 0.0001)}'; }
 
 before=${BENCH_BEFORE:-}
-printf '%-13s %7s %7s %7s %7s %6s %7s %6s %9s %4s %8s\n' input cli_s floor_s cp_s grep_s 'x_cp' \
-  'x_floor' 'x_grep' 'peak_KiB' same "${before:+x_before}"
+printf '%-13s %7s %7s %7s %7s %6s %7s %7s %6s %9s %4s %8s\n' input cli_s floor_s cp_s grep_s 'x_cp' \
+  'x_floor' 'x_split' 'x_grep' 'peak_KiB' same "${before:+x_before}"
 for entry in "${cases[@]}"; do
   read -r name program where kind a b c d e odd <<<"$entry"
   list=
@@ -124,7 +128,14 @@ for entry in "${cases[@]}"; do
   else
     split=("$cli" -- "$frag"); grep_args=(-F -- "$frag")
   fi
-  for series in cli floor cp grep mem x_cp x_floor x_grep x_before; do : >"$tmpfs/$series"; done
+  runs=
+  if [ "$kind" = short ] && [ "$c" = crlf ] && [ "${e:-0}" = 0 ] && [ -z "$odd" ]; then
+    runs="$file.runs"
+    [ -s "$runs" ] || "$make_data" runs "$file" "$frag" >"$runs"
+  fi
+  for series in cli floor cp grep mem x_cp x_floor x_split x_grep x_before; do
+    : >"$tmpfs/$series"
+  done
   for _ in $(seq "$rounds"); do
     read -r t_cli m < <(measure "${split[@]}" "$file")
     if [ -n "$before" ]; then
@@ -132,6 +143,10 @@ for entry in "${cases[@]}"; do
       ratio "$t_cli" "$t_before" >>"$tmpfs/x_before"
     fi
     read -r t_floor _ < <(measure "$floor" "$floor_mode" "$file" "$file.floor")
+    if [ -n "$runs" ]; then
+      read -r t_split _ < <(measure "$floor" split "$file" "$runs" "$file.keep" "$file.remove")
+      ratio "$t_cli" "$t_split" >>"$tmpfs/x_split"
+    fi
     read -r t_cp _ < <(measure cp "$file" "$file.copy")
     read -r t_grep _ < <(measure sh -c 'f=$1; shift; LC_ALL=C grep -a "$@" "$f" >"$f.grep-del"; LC_ALL=C grep -av "$@" "$f" >"$f.grep-keep"' sh "$file" "${grep_args[@]}")
     echo "$t_cli" >>"$tmpfs/cli"; echo "$m" >>"$tmpfs/mem"; echo "$t_floor" >>"$tmpfs/floor"
@@ -147,11 +162,13 @@ for entry in "${cases[@]}"; do
     same=no
     cmp -s "$file\$del.txt" "$file.grep-del" && cmp -s "${file}edit.txt" "$file.grep-keep" && same=yes
   fi
-  printf '%-13s %7.3f %7.3f %7.3f %7.3f %6.2f %7.2f %6.2f %9s %4s %8s\n' "$name" \
+  printf '%-13s %7.3f %7.3f %7.3f %7.3f %6.2f %7.2f %7s %6.2f %9s %4s %8s\n' "$name" \
     "$(median <"$tmpfs/cli")" "$(median <"$tmpfs/floor")" "$(median <"$tmpfs/cp")" \
     "$(median <"$tmpfs/grep")" "$(median <"$tmpfs/x_cp")" "$(median <"$tmpfs/x_floor")" \
+    "$([ -n "$runs" ] && printf '%.2f' "$(median <"$tmpfs/x_split")" || echo n/a)" \
     "$(median <"$tmpfs/x_grep")" "$(sort -n "$tmpfs/mem" | tail -1)" "$same" \
     "$([ -n "$before" ] && median <"$tmpfs/x_before")"
-  rm -f "$file.copy" "$file.floor" "$file.grep-del" "$file.grep-keep" "${file}edit.txt" \
+  rm -f "$file.copy" "$file.floor" "$file.keep" "$file.remove" "$file.grep-del" "$file.grep-keep" \
+    "${file}edit.txt" \
     "$file\$del.txt"
 done
