@@ -6,14 +6,17 @@
 //   floor lines IN OUT  holds each whole line before it is written, as a
 //                       filter of lines must, however long the line
 //   floor split IN RUNS KEEP REMOVE
-//                       looks at every byte as `look` does and copies the
+//                       looks at every byte as `look` does and writes the
 //                       runs of lines that `make_data runs` found in IN to
 //                       the two outputs in turn, as a filter must where the
-//                       lines kept and removed alternate: its bounds known
-//                       beforehand, it finds none itself
+//                       lines kept and removed alternate: short runs copied
+//                       into blocks, long ones written from where they
+//                       stand; their bounds known beforehand, it finds none
+//                       itself
 // Each reads and writes 256 KiB at a time, as linesieve-cli does.
 #include <fcntl.h>
 #include <immintrin.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,21 +66,59 @@ __attribute__((target("avx2"))) std::uint64_t CountLfs(const char* p, std::size_
   return count;
 }
 
-// An output's block, written out whenever a run would not fit.
+void WriteAllGathered(int fd, iovec* runs, int count) {
+  while (count > 0) {
+    const ssize_t put = ::writev(fd, runs, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) Fail("writev");
+    auto left = static_cast<std::size_t>(put);
+    for (; count > 0 && left >= runs->iov_len; ++runs, --count) left -= runs->iov_len;
+    if (count > 0) {
+      runs->iov_base = static_cast<char*>(runs->iov_base) + left;
+      runs->iov_len -= left;
+    }
+  }
+}
+
+// An output's block, in which short runs are copied; a run of 2 KiB or
+// more is written from where it stands, in one gathered write with the
+// rest, as a copy costs more than a run of its own in the write from there
+// on.
 struct Output {
+  static constexpr std::size_t kLentFrom = 2048;
+  static constexpr int kMostRuns = 64;
+
+  Output(int file, char* its_block) : fd(file), block(its_block) {}
+
   int fd;
   char* block;
   std::size_t used = 0;
+  std::size_t own_from = 0;  // the block's bytes from here on are not in `runs` yet
+  iovec runs[kMostRuns];
+  int count = 0;
 
   void Put(const char* from, std::size_t size) {
-    if (size > kBlock - used) {
-      WriteAll(fd, block, used);
-      used = 0;
+    if (size >= kLentFrom) {
+      if (count + 2 >= kMostRuns) Flush();
+      Own();
+      runs[count++] = {const_cast<char*>(from), size};
+      return;
     }
-    // Runs longer than a block are not wanted here: the lines are short.
-    if (size > kBlock) Fail("run longer than a block");
+    if (size > kBlock - used) Flush();
     std::memcpy(block + used, from, size);
     used += size;
+  }
+  void Own() {
+    if (used > own_from) runs[count++] = {block + own_from, used - own_from};
+    own_from = used;
+  }
+  // Writes all that is pending; before the input's buffer is read into
+  // again, as runs may stand there.
+  void Flush() {
+    Own();
+    WriteAllGathered(fd, runs, count);
+    count = 0;
+    used = own_from = 0;
   }
 };
 
@@ -103,6 +144,9 @@ int Split(const char* in_path, const char* runs_path, const char* keep_path,
   std::uint64_t lfs = 0;
   std::size_t next = 1, left = runs[0], output = 0;
   for (;;) {
+    for (Output& out : outputs) {
+      if (out.count > 0) out.Flush();
+    }
     const std::size_t got = ReadSome(in, buffer, kBlock);
     if (got == 0) break;
     lfs += CountLfs(buffer, got);
@@ -118,7 +162,7 @@ int Split(const char* in_path, const char* runs_path, const char* keep_path,
     }
   }
   for (Output& out : outputs) {
-    WriteAll(out.fd, out.block, out.used);
+    out.Flush();
     if (::close(out.fd) != 0) Fail("close");
   }
   ::close(in);
