@@ -35,6 +35,12 @@ constexpr std::size_t kBlock = 256 * 1024;
   std::exit(1);
 }
 
+// A failure that no system call reported.
+[[noreturn]] void FailBecause(const char* why) {
+  std::fprintf(stderr, "floor: %s\n", why);
+  std::exit(1);
+}
+
 std::size_t ReadSome(int fd, char* to, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd, to, size);
@@ -135,12 +141,15 @@ int Split(const char* in_path, const char* runs_path, const char* keep_path,
     runs.insert(runs.end(), chunk, chunk + got);
   }
   std::fclose(runs_file);
-  if (runs.empty()) Fail("no runs");
+  if (runs.empty()) FailBecause("no runs");
   static char keep_block[kBlock], remove_block[kBlock], buffer[kBlock];
-  Output outputs[2] = {
-      {::open(keep_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), keep_block},
-      {::open(remove_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), remove_block}};
-  if (outputs[0].fd < 0 || outputs[1].fd < 0) Fail("open");
+  const auto open_output = [](const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) Fail(path);
+    return fd;
+  };
+  Output outputs[2] = {{open_output(keep_path), keep_block},
+                       {open_output(remove_path), remove_block}};
   std::uint64_t lfs = 0;
   std::size_t next = 1, left = runs[0], output = 0;
   for (;;) {
@@ -155,7 +164,9 @@ int Split(const char* in_path, const char* runs_path, const char* keep_path,
       outputs[output].Put(buffer + at, size);
       at += size;
       left -= size;
-      if (left == 0 && next < runs.size()) {
+      if (left == 0 && at < got) {
+        // Runs that end before the input do not belong to it.
+        if (next == runs.size()) FailBecause("the runs end before the input");
         left = runs[next++];
         output ^= 1;
       }
